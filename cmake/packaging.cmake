@@ -1,26 +1,19 @@
-# Install rules and packages.  Linux: the program, its man page, changelog
-# and copyright, as a Debian package.  Portable Linux (the static musl
-# build): the same under /usr as an RPM, and a tar.gz of one folder to unpack
-# anywhere (cmake/portable.cmake).  Windows: vwc.exe with its license and the
-# notices of the runtime linked into it, as a ZIP.
+# Install rules, and what scripts/package.sh makes of them.  Linux: the
+# program, its man page, changelog and copyright, as a Debian package.
+# Portable Linux (the static musl build): the same under /usr as an RPM, and
+# a tar.gz of one folder to unpack anywhere (cmake/portable.cmake).  Windows:
+# vwc.exe with its license and the notices of the runtime linked into it, as
+# a ZIP.  package.conf in the build folder tells package.sh which.
 include(GNUInstallDirs)
 # The same permissions whatever the builder's umask, so that packages match.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-set(CPACK_PACKAGE_CONTACT "vwc developers <vwc@example.invalid>")
-set(CPACK_PACKAGE_VENDOR "${VWC_VENDOR}")
-set(CPACK_PACKAGE_DESCRIPTION "vwc is wc for Verilog: a small filter that reads Verilog source on
+set(VWC_CONTACT "vwc developers <vwc@example.invalid>")
+set(VWC_LONG_DESCRIPTION "vwc is wc for Verilog: a small filter that reads Verilog source on
 standard input and reports how many Verilog keywords, lines, words and
 characters it holds.  It is exact on every byte, reads its input once, and
 counts past 2^31 on every platform.")
-set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
-set(CPACK_STRIP_FILES ON)
-# Sets the packages' timestamps from the commit, and what each of the
-# portable build's packages holds, when cpack runs.
-set(CPACK_VWC_SOURCE_DIR ${PROJECT_SOURCE_DIR})
-set(CPACK_VWC_BINARY_DIR ${PROJECT_BINARY_DIR})
-set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack-config.cmake)
 
 # A stripped install (the packages') also drops the compilers' version
 # strings, as Debian's own strip does.
@@ -36,6 +29,7 @@ function(vwc_install_program destination)
   endif()" ${ARGN})
 endfunction()
 
+set(VWC_DEBIAN_ARCH "")
 if(WIN32)
   # The ZIP is one folder: vwc.exe beside README.txt, LICENSE.txt,
   # NOTICES.txt and the example README.txt runs, their lines ending in CR LF
@@ -55,6 +49,12 @@ if(WIN32)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS examples/counter.v)
   install(FILES ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/LICENSE.txt
           ${PROJECT_BINARY_DIR}/NOTICES.txt ${PROJECT_BINARY_DIR}/counter.v DESTINATION .)
+  set(VWC_PACKAGE_FORMATS zip)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(VWC_PACKAGE_FOLDER vwc-${PROJECT_VERSION}-win64)
+  else()
+    set(VWC_PACKAGE_FOLDER vwc-${PROJECT_VERSION}-win32)
+  endif()
 else()
   # Compressed as Debian and RPM distributions want them; gzip -n leaves out
   # the name and time.
@@ -68,6 +68,10 @@ else()
   vwc_install_program(${CMAKE_INSTALL_BINDIR})
   install(FILES ${PROJECT_BINARY_DIR}/vwc.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${PROJECT_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # Debian's names for the machines vwc is packaged for.
+  set(debian_arch_x86_64 amd64)
+  set(debian_arch_aarch64 arm64)
+  set(VWC_DEBIAN_ARCH ${debian_arch_${CMAKE_SYSTEM_PROCESSOR}})
 endif()
 
 if(VWC_LIBC STREQUAL "musl")
@@ -81,17 +85,31 @@ elseif(NOT WIN32)
   string(REPLACE "\n" "\n " license_terms " ${license_terms}")
   configure_file(doc/copyright.in copyright @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
-  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
-  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  # A cross-built package is for the target's architecture, in Debian's name
-  # for it, not the build machine's.
-  if(CMAKE_CROSSCOMPILING)
-    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${CMAKE_SYSTEM_PROCESSOR})
-    if(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
-      set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
-    endif()
+  # What dpkg-gencontrol makes the package's control file from: the
+  # description as Debian folds it, and the changelog, whose version must be
+  # the project's.
+  string(REPLACE "\n" "\n " VWC_DEBIAN_DESCRIPTION " ${VWC_LONG_DESCRIPTION}")
+  configure_file(doc/control.in debian/control @ONLY)
+  configure_file(doc/changelog debian/changelog COPYONLY)
+  file(STRINGS doc/changelog changelog_head LIMIT_COUNT 1)
+  if(NOT changelog_head MATCHES "^vwc \\(${PROJECT_VERSION}\\) ")
+    message(FATAL_ERROR "doc/changelog's first entry is not for vwc ${PROJECT_VERSION}: ${changelog_head}")
   endif()
+  set(VWC_PACKAGE_FORMATS deb)
 endif()
-include(CPack)
+
+# The machine and C library vwc is built for, as a target triple.
+if(VWC_LIBC STREQUAL "musl")
+  set(VWC_TARGET ${CMAKE_SYSTEM_PROCESSOR}-linux-musl)
+else()
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpmachine OUTPUT_VARIABLE VWC_TARGET OUTPUT_STRIP_TRAILING_WHITESPACE)
+endif()
+file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/package.conf CONTENT
+"# What scripts/package.sh makes of this build folder.
+version='${PROJECT_VERSION}'
+formats='${VWC_PACKAGE_FORMATS}'
+folder='${VWC_PACKAGE_FOLDER}'
+debian_arch='${VWC_DEBIAN_ARCH}'
+program='$<TARGET_FILE_NAME:vwc>'
+target='${VWC_TARGET}'
+")
