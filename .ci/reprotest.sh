@@ -4,12 +4,24 @@
 # environment, PATH, file order (disorderfs), HOME, kernel version, locale,
 # number of CPUs, time, time zone, umask, user and group, host and domain
 # name, and address-space randomization; diffoscope finding no difference in
-# dist/.
+# dist/.  A variation that this machine cannot run is left out, in a line
+# "SKIPPED: reprotest's VARIATION variation: REASON".
 set -euo pipefail
 cd "$(dirname "$0")/.."
 work=$(mktemp -d)
-cleanup() { status=$?; rm -rf "$work"; userdel -r vwc-builder 2>/dev/null || true; exit $status; }
+fuse_mode=""
+restore_fuse() { [ -z "$fuse_mode" ] || chmod "$fuse_mode" /dev/fuse; fuse_mode=""; }
+cleanup() {
+  status=$?
+  restore_fuse
+  ! mountpoint -q "$work/probe/mnt" 2>/dev/null || umount --lazy "$work/probe/mnt"
+  rm -rf "$work"
+  userdel -r vwc-builder 2>/dev/null || true
+  exit $status
+}
 trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 # Without what these recommend: reprotest recommends diffoscope-minimal,
 # which recommends some 850 packages (3 GB) for formats that no release
 # holds.  On a fresh Debian 12 they took 192 s to install; these alone 14 s.
@@ -19,6 +31,31 @@ echo 'APT::Install-Recommends "false";' > "$work/apt.conf"
 APT_CONFIG=$work/apt.conf sh scripts/install-deps.sh reprotest diffoscope-minimal disorderfs faketime locales-all
 # The varied user builds as vwc-builder.
 id vwc-builder >/dev/null 2>&1 || useradd --create-home --shell /bin/sh vwc-builder
+chmod 755 "$work"
+variations="+all,user_group.available+=vwc-builder:vwc-builder,domain_host.use_sudo=1"
+skip() { echo "SKIPPED: reprotest's $1 variation: $2"; variations+=",-$1"; }
+as_builder() { setpriv --reuid=vwc-builder --regid=vwc-builder --init-groups "$@"; }
+# The file-order variation mounts disorderfs (FUSE) as vwc-builder.  udev
+# makes /dev/fuse mode 0666; without udev the kernel leaves it root's alone
+# (0600).  Then it is opened to all for the run, as udev would, and given
+# its mode back after.  A short mount first shows whether disorderfs works.
+open_fuse() {
+  as_builder test -r /dev/fuse -a -w /dev/fuse && return
+  fuse_mode=$(stat -c %a /dev/fuse)
+  chmod 666 /dev/fuse
+  echo "reprotest.sh: /dev/fuse is mode 666 for the run, as udev makes it, and $fuse_mode again after"
+}
+probe_disorderfs() {
+  mkdir -p "$work/probe/src" "$work/probe/mnt" && chown -R vwc-builder: "$work/probe" &&
+    as_builder disorderfs -q --shuffle-dirents=yes "$work/probe/src" "$work/probe/mnt" 2> "$work/probe/err" &&
+    as_builder fusermount -u "$work/probe/mnt" 2>> "$work/probe/err"
+}
+if [ ! -c /dev/fuse ]; then
+  skip fileordering "there is no /dev/fuse, which disorderfs needs"
+elif ! { open_fuse && probe_disorderfs; }; then
+  restore_fuse
+  skip fileordering "disorderfs cannot mount as vwc-builder: $(tail -n 1 "$work/probe/err" 2>/dev/null)"
+fi
 # reprotest's sudo goes through this instead: run as root, it runs the
 # command as the user and group that -u and -g name, through setpriv, or as
 # root, and keeps PATH.  sudo would set PATH to its secure_path, and the
@@ -52,11 +89,10 @@ exec setpriv --reuid="$user" --regid="${group:-$user}" --init-groups env PATH="$
 SHIM
 chmod 755 "$work/bin/sudo"
 git clone -q . "$work/vwc"
-chmod 755 "$work"
 start=$SECONDS
 status=0
 PATH="$work/bin:$PATH" reprotest --verbosity 1 --store-dir "$work/store" \
-  --variations=+all,user_group.available+=vwc-builder:vwc-builder,domain_host.use_sudo=1 \
+  --variations="$variations" \
   -c 'sh scripts/release.sh' "$work/vwc" 'dist/*' || status=$?
 for out in "$work"/store/*.diffoscope.out; do
   [ ! -e "$out" ] || { echo "== $out"; cat "$out"; }
