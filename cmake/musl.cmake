@@ -37,6 +37,13 @@ foreach(dir IN LISTS cxx_include ITEMS ${musl_include} ${gcc_include})
   string(APPEND include_flags " -isystem ${dir}")
 endforeach()
 set(CMAKE_CXX_FLAGS_INIT "${include_flags} -include ${CMAKE_CURRENT_LIST_DIR}/musl-glibc-prereq.h")
+# GCC's atomics for 64-bit ARM call into libgcc, which asks glibc's
+# __getauxval whether the processor has the newer atomic instructions; musl
+# has no such function.  Inlined instead, they are the load and store
+# exclusives that every 64-bit ARM processor runs.
+if(VWC_MUSL_MACHINE STREQUAL "aarch64")
+  string(APPEND CMAKE_CXX_FLAGS_INIT " -mno-outline-atomics")
+endif()
 # musl's start files and library instead of glibc's, in the order the linker
 # needs them; the hardening flags add -static-pie.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-nostdlib ${musl_lib}/rcrt1.o ${musl_lib}/crti.o ${gcc_crtbeginS.o}")

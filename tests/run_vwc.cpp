@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/resource.h>
@@ -30,10 +31,14 @@ static void make_pipe(int fds[2])
 
 // In the child, once its streams are set up.  The test process has a single
 // thread, so the child may still allocate.
-[[noreturn]] static void exec_command(const std::vector<std::string>& args)
+[[noreturn]] static void exec_command(const std::vector<std::string>& args, const Launch& setup = Launch())
 {
+    if (!setup.directory.empty() && chdir(setup.directory.c_str()) != 0)
+        _exit(126);
+    if (setup.as_nobody && getuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+        _exit(126);
     std::vector<char*> argv;
-    for (const std::string& word : command_under_test)
+    for (const std::string& word : setup.command.empty() ? command_under_test : setup.command)
         argv.push_back(const_cast<char*>(word.c_str()));
     for (const std::string& word : args)
         argv.push_back(const_cast<char*>(word.c_str()));
@@ -200,7 +205,7 @@ Outcome run_vwc(const Input& input, const Launch& setup)
         dup2(err[1], 2);
         if (setup.address_space_limit)
             limit_address_space(setup.address_space_limit);
-        exec_command(setup.args);
+        exec_command(setup.args, setup);
     }
     close(in[0]);
     close(out[1]);

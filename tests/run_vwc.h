@@ -31,6 +31,12 @@ struct Launch {
     // No input is sent until standard error holds a whole line, or 30 s have
     // passed: the program must write it before it reads.
     bool input_after_error_line = false;
+    // The folder the program starts in; empty for the suite's own.
+    std::string directory;
+    // Run as nobody, when the suite runs as root: root reads any file.
+    bool as_nobody = false;
+    // Another command than the one under test, with its leading arguments.
+    std::vector<std::string> command;
 };
 
 // Input sent as pieces in order, each as many times as it says: gigabytes
@@ -53,6 +59,7 @@ enum class MemoryLimit { rlimit, sanitizer, qemu };
 extern MemoryLimit memory_limit;
 
 Outcome run_vwc(const Input& input, const Launch& setup = Launch());
+
 Outcome run_vwc(const std::string& input, const Launch& setup = Launch());
 
 // Types each chunk into a pseudo-terminal on the child's standard input,

@@ -1,23 +1,18 @@
 #!/usr/bin/env bash
-# The README's recipe for counting a tree, run as it stands there: the man
-# page holds the same words; its sum is one vwc's over all the files; and it
-# fails when a file or a folder cannot be read.
+# The man page's recipe for counting a tree with vwc alone, run as it
+# stands there: its sum is one vwc's over all the files; and it fails when a
+# file or a folder cannot be read.
 #   usage: tree_recipe.sh VWC SOURCE_DIR
 set -euo pipefail
 vwc=$1 source=$2
 fail() { echo "FAIL: $*"; exit 1; }
 
-# The first code block under the README's heading; the man page's block that
-# runs xargs, its roff escapes undone.
-recipe=$(awk '/^## Counting a large tree/ { section = 1; next }
-              section && /^```/ { if (block) exit; block = 1; next }
-              block' "$source/README.md")
-man_recipe=$(awk '/^\.nf/ { block = ""; next }
-                  /^\.fi/ { if (block ~ /xargs/) { printf "%s", block; exit } next }
-                  { block = block $0 "\n" }' "$source/doc/vwc.1" |
-             sed -e 's/\\-/-/g' -e "s/\\\\(aq/'/g" -e 's/\\(rs/\\/g')
-[ -n "$recipe" ] || fail "no recipe in README.md"
-[ "$recipe" = "$man_recipe" ] || { diff <(echo "$recipe") <(echo "$man_recipe") || true; fail "the man page's recipe is not the README's"; }
+# The man page's block that runs xargs, its roff escapes undone.
+recipe=$(awk '/^\.nf/ { block = ""; next }
+              /^\.fi/ { if (block ~ /xargs/) { printf "%s", block; exit } next }
+              { block = block $0 "\n" }' "$source/doc/vwc.1" |
+         sed -e 's/\\-/-/g' -e "s/\\\\(aq/'/g" -e 's/\\(rs/\\/g')
+[ -n "$recipe" ] || fail "no recipe in doc/vwc.1"
 
 work=$(mktemp -d)
 trap 'chmod -R u+rwX "$work"; rm -rf "$work"' EXIT
