@@ -168,6 +168,9 @@ INSTANTIATE_TEST_SUITE_P(Writes, WriteTest, testing::ValuesIn(write_cases),
 // ---------------------------------------------------------------------------
 TEST(Terminal, ScansTypedLinesUntilEndOfInput)
 {
+    std::string missing = pseudo_terminal_missing();
+    if (!missing.empty())
+        GTEST_SKIP() << missing;
     // Two typed lines, then a last line with no newline, pushed and ended by
     // the platform's end-of-input keys: Ctrl-D twice, or Ctrl-Z and Enter at
     // the Windows console (Wine's console host reads the keys itself).

@@ -238,6 +238,23 @@ static bool wait_for_raw_terminal(int master)
     return false;
 }
 
+std::string pseudo_terminal_missing()
+{
+    int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0) {
+        int slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (slave >= 0) {
+            close(slave);
+            close(master);
+            return "";
+        }
+    }
+    std::string why = std::strerror(errno);
+    if (master >= 0)
+        close(master);
+    return "no pseudo-terminal can be opened (" + why + "): the test needs /dev/ptmx and /dev/pts mounted";
+}
+
 Outcome run_vwc_on_terminal(const std::vector<std::string>& chunks, bool wait_for_raw_input)
 {
     int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);

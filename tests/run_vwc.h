@@ -67,5 +67,7 @@ Outcome run_vwc(const std::string& input, const Launch& setup = Launch());
 // starts only once the program has switched the terminal out of line mode, as
 // Wine's console host does to read keys itself.
 Outcome run_vwc_on_terminal(const std::vector<std::string>& chunks, bool wait_for_raw_input = false);
+// Why no pseudo-terminal can be opened here, or empty if one can.
+std::string pseudo_terminal_missing();
 
 #endif
