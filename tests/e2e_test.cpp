@@ -30,8 +30,9 @@ static void PrintTo(const CountCase& c, std::ostream* os) { *os << c.name; }
 
 class CountTest : public testing::TestWithParam<CountCase> {};
 
-// Where the program's counts start: 0 for vwc, 2^32 - 1 for vwc_past_2e32
-// (--counts-from), whose words figure then starts at twice that.
+// Where the program's counts start: 0 for vwc, 2^32 - 1 for vwc_past_2e32,
+// 2^62 - 1000 for vwc_near_2e63 (--counts-from), whose words figure then
+// starts at twice that.
 static long long counts_from = 0;
 
 TEST_P(CountTest, PrintsReport)
@@ -287,8 +288,9 @@ INSTANTIATE_TEST_SUITE_P(Failures, FailureTest, testing::ValuesIn(failure_cases(
 // ---------------------------------------------------------------------------
 // Usage: vwc_e2e [gtest flags] --platform=posix|windows [--memory-limit=rlimit|sanitizer|qemu]
 //                [--counts-from=N | --huge=ROW] PROGRAM [ARGS...]
-// --counts-from: the program's counts start at N (vwc_past_2e32); only the
-// count table runs.  --huge: only that gigabyte row runs.
+// --counts-from: the program's counts start at N (vwc_past_2e32,
+// vwc_near_2e63); only the count table runs.  --huge: only that gigabyte
+// row runs.
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
