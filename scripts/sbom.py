@@ -65,6 +65,16 @@ def distro():
     return f"{release['ID']}-{release['VERSION_ID']}"
 
 
+# dpkg-query -S's lines, read by their shape: the packages that hold a
+# path, "libc6:amd64: /usr/lib/x86_64-linux-gnu/libc.so.6" (several are
+# joined by ", "), and a diversion of it, "diversion by libc6 from:
+# /lib64/ld-linux-x86-64.so.2", "local diversion to: ...".  A package name
+# has no spaces, so a diversion's words are never read as one.
+PACKAGE = r"[a-z0-9][a-z0-9+.-]*(?::[a-z0-9-]+)?"
+OWNERS_LINE = re.compile(rf"(?P<packages>{PACKAGE}(?:, {PACKAGE})*): (?P<path>/.*)")
+DIVERSION_LINE = re.compile(rf"(?:diversion by (?P<by>{PACKAGE})|local diversion) (?P<way>from|to): (?P<path>/.*)")
+
+
 class Debian:
     """What dpkg says of the files the build used, asked once each."""
 
@@ -73,26 +83,55 @@ class Debian:
         self.owners = {}
 
     def owner(self, path):
-        """The installed package, name:arch, that holds path."""
+        """The installed package, (name, arch, version), that holds path."""
         if path not in self.owners:
-            candidates = [path, os.path.realpath(path)]
+            real = os.path.realpath(path)
+            candidates = [real, path]
             # With a merged /usr, dpkg knows some files by their /lib path.
             candidates += [c[len("/usr"):] for c in candidates if c.startswith("/usr/lib")]
-            for candidate in candidates:
-                found = subprocess.run(["dpkg-query", "-S", candidate], capture_output=True, text=True)
-                if found.returncode == 0:
-                    name = found.stdout.splitlines()[0].rsplit(": ", 1)[0].split(", ")[0]
+            for candidate in dict.fromkeys(candidates):
+                holders = self.holders(candidate)
+                if len(holders) > 1:
+                    sys.exit(f"sbom.py: {path}: dpkg says that {candidate} is held by {', '.join(holders)}")
+                if holders:
+                    self.owners[path] = self.package(holders[0])
                     break
             else:
                 sys.exit(f"sbom.py: no installed package holds {path}")
-            self.owners[path] = self.package(name)
         return self.owners[path]
+
+    @staticmethod
+    def holders(path):
+        """The packages that hold the file at path, as dpkg-query -S says.
+
+        Debian 13 diverts some paths that merged /usr made into aliases,
+        such as its loaders' (libc6 diverts /lib64/ld-linux-x86-64.so.2).
+        dpkg then prints the diversion's lines, and often no owner at all.
+        A package whose file another package diverts holds it at the
+        diversion's other end, not at path: only the diverter counts."""
+        found = subprocess.run(["dpkg-query", "-S", path], capture_output=True, text=True)
+        if found.returncode not in (0, 1):
+            sys.exit(f"sbom.py: dpkg-query -S {path}: {found.stderr.strip()}")
+        holders, diverted_by = [], []
+        for line in found.stdout.splitlines():
+            owners, diversion = OWNERS_LINE.fullmatch(line), DIVERSION_LINE.fullmatch(line)
+            if owners and owners["path"] == path:
+                holders += owners["packages"].split(", ")
+            elif diversion and diversion["way"] == "from" and diversion["path"] == path:
+                diverted_by.append(diversion["by"] or "a local diversion")
+            elif not diversion:
+                sys.exit(f"sbom.py: dpkg-query -S {path} printed a line that is neither owners nor a diversion: {line}")
+        if diverted_by:
+            holders = [h for h in holders if h.split(":")[0] in diverted_by]
+        return holders
 
     @staticmethod
     def package(name):
         """(name, arch, version) of an installed package."""
-        fields = run("dpkg-query", "-W", "-f=${Package}\t${Architecture}\t${Version}", name).decode()
-        return tuple(fields.split("\t"))
+        fields = run("dpkg-query", "-W", "-f=${Package}\t${Architecture}\t${Version}\n", name).decode().splitlines()
+        if len(fields) != 1:
+            sys.exit(f"sbom.py: dpkg-query -W {name} names {len(fields)} packages")
+        return tuple(fields[0].split("\t"))
 
     def purl(self, package, arch, version):
         epoch, _, upstream = version.rpartition(":")
