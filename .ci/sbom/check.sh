@@ -1,18 +1,29 @@
 #!/usr/bin/env bash
 # Checks a release's bill of materials: against CycloneDX's 1.6 schema, with
-# every format the schema names (validate.py fetches the schema once); that
-# broken copies of it are rejected, each by the rule it breaks; then
-# against the packages themselves (.ci/check-sbom.py).
+# every format the schema names (validate.py: by CycloneDX's own Python
+# library where Debian has it, and a strict check); that broken copies of it
+# are rejected, each by the rule it breaks; then against the packages
+# themselves (.ci/check-sbom.py).
 #   usage: bash .ci/sbom/check.sh DIST RELEASE_BUILD
 #   e.g.   bash .ci/sbom/check.sh dist build-release
-# Installs what it needs from Debian: python3-jsonschema and python3-rfc3987.
-# The checks against the packages also need the tools release.sh installed.
+# Installs what it needs from Debian: python3-jsonschema, python3-rfc3987,
+# and python3-cyclonedx-lib with python3-rfc3339-validator, or on Debian 12,
+# which has neither, npm unless there is one.  The checks against the
+# packages also need the tools release.sh installed.
 set -euo pipefail
-[ $# -eq 2 ] || { sed -n '6,7s/^# *//p' "$0"; exit 2; }
+[ $# -eq 2 ] || { sed -n '7,8s/^# *//p' "$0"; exit 2; }
 dist=$1 build=$2
 here=$(cd "$(dirname "$0")" && pwd)
 
-sh "$here/../../scripts/install-deps.sh" python3-jsonschema python3-rfc3987
+if [ "$(. /etc/os-release && echo "$ID $VERSION_ID")" = "debian 12" ]; then
+  # validate.py asks npm for the schema files: Debian's npm, or one that
+  # came with Node.js from elsewhere.
+  sh "$here/../../scripts/install-deps.sh" python3-jsonschema python3-rfc3987
+  command -v npm > /dev/null || sh "$here/../../scripts/install-deps.sh" npm
+else
+  sh "$here/../../scripts/install-deps.sh" python3-cyclonedx-lib python3-jsonschema python3-rfc3339-validator \
+    python3-rfc3987
+fi
 bills=("$dist"/vwc-*.cdx.json)
 [ ${#bills[@]} -eq 1 ] && [ -f "${bills[0]}" ] || { echo "$dist should hold one vwc-*.cdx.json"; exit 1; }
 bill=${bills[0]}
