@@ -3,25 +3,30 @@
 # on a newcomer's new machine.  Our own machines have tools a bare Debian
 # lacks, which would hide a missing install step.
 #   usage: bash .ci/minimal-debian.sh SUITE [--broken-source] [--release]
-# SUITE: bookworm (Debian 12) or bullseye (Debian 11).
+# SUITE: trixie (Debian 13) or bookworm (Debian 12), the Debians the Quick
+#   start names.
 # --broken-source: the root also has an apt source, served from 127.0.0.1,
 #   whose Release and Packages disagree, as on a mirror in the middle of a
 #   sync; and no package lists, so that install-deps.sh must update them.
 #   It must warn and go on.  The source is taken away once that is shown.
 # Either way install-deps.sh must fail by name on a package no source has,
 # and at once, in one line, for a user who is not root and has no sudo.
-# --release: then release.sh, and its sums are checked.
+# --release: then release.sh, and check-release.sh's checks of that release
+#   in the root that built it (release_checks below).
 # The server and the root are removed at the end, whatever happened.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-suite=$1
-shift
+suite=${1:-}
+case $suite in
+  trixie | bookworm) shift ;;
+  *) echo "usage: $0 trixie|bookworm [--broken-source] [--release]" >&2; exit 2 ;;
+esac
 broken_source=false release=false
 for option; do
   case $option in
     --broken-source) broken_source=true ;;
     --release) release=true ;;
-    *) echo "usage: $0 SUITE [--broken-source] [--release]" >&2; exit 2 ;;
+    *) echo "usage: $0 trixie|bookworm [--broken-source] [--release]" >&2; exit 2 ;;
   esac
 done
 
@@ -46,12 +51,12 @@ cleanup() {
   for p in /proc/[0-9]*; do
     if [ "$(readlink "$p/root" 2>/dev/null)" = "$root" ]; then kill -KILL "${p#/proc/}" 2>/dev/null || true; fi
   done
-  for m in dev/pts dev proc; do
+  for m in dev/pts dev proc ""; do
     mountpoint -q "$root/$m" 2>/dev/null || continue
     umount "$root/$m" || umount -l "$root/$m"
   done
   # Never delete through a mount into the host's files.
-  if grep -q " $root/" /proc/self/mounts; then
+  if grep -q " $root[/ ]" /proc/self/mounts; then
     echo "still mounted under $root: not removed" >&2
     exit 1
   fi
@@ -70,6 +75,9 @@ step="making a minimal $suite"
 echo "== $step"
 mmdebstrap --variant=apt --include=git "$suite" "$root"
 git clone -q . "$root/root/vwc"  # a real checkout: release.sh uses git
+# The root is a mount point of its own, as / is on a machine: mmdebstrap
+# needs that to make a root inside it, as a check of a release may.
+mount --bind "$root" "$root"
 # The suite uses /dev/full, pipes and pseudo-terminals; apt and cmake /proc.
 mount -t proc proc "$root/proc"
 mount --bind /dev "$root/dev"
@@ -165,12 +173,17 @@ if $release; then
   in_root "sh scripts/release.sh"
   timed "release.sh"
 
-  step="dist/SHA256SUMS verifies"
+  # The checks of a release that hold where it was built: its sums, and its
+  # bill of materials against that machine's dpkg.  debs belongs here too,
+  # with its fresh Debian roots: mmdebstrap works in here.
+  release_checks="sums sbom"
+  step="check-release.sh dist $release_checks"
   echo "== $step"
-  in_root "cd dist && ls -l && sha256sum -c SHA256SUMS"
-  timed "SHA256SUMS checked"
+  in_root "bash scripts/check-release.sh dist $release_checks"
+  timed "release checked: $release_checks"
 fi
 
-echo "== minimal $suite: the Quick start works$($broken_source && echo ", past a broken source")$($release && echo "; so does release.sh")"
+echo "== minimal $suite: the Quick start works$($broken_source && echo ", past a broken source")$($release &&
+  echo "; so does release.sh, and its release passes $release_checks")"
 printf '%s' "$times"
 printf '%-34s %5d s\n' total $SECONDS
