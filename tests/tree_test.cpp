@@ -70,6 +70,15 @@ protected:
     Outcome tree(std::vector<std::string> args, Launch setup = Launch(), const std::string& input = "") const
     {
         setup.args = std::move(args);
+        if (setup.as_nobody && getuid() == 0) {
+            // nobody may not reach the program where it was built: a copy.
+            setup.command = command_under_test;
+            std::string& program = setup.command[command_under_test.size() - 1 - (one_worker != nullptr)];
+            std::ifstream from(program, std::ios::binary);
+            std::ofstream(at(".program"), std::ios::binary) << from.rdbuf();
+            chmod(at(".program").c_str(), 0755);
+            program = at(".program");
+        }
         setup.directory = setup.directory.empty() ? root : at(setup.directory);
         return run_vwc(input, setup);
     }
