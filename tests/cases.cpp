@@ -52,6 +52,8 @@ const CountCase count_cases[] = {
     {"operators_are_other_bytes", "a<=b!=c==d", {0, 0, 4, 10}, {0, 0, 4, 10}},
     {"nul_ends_identifier_and_blank_run", "ab\0cd \0 \0"s, {0, 0, 2, 7}, {0, 0, 2, 7}},
     {"high_bytes_are_other_bytes", "\xc3\xa9t\xc3\xa9 \xff\x80reg", {1, 0, 2, 10}, {1, 0, 2, 10}},
+    // flex's "fast" tables read past their end here.
+    {"nul_then_a_high_byte", "\0\xff"s, {0, 0, 0, 2}, {0, 0, 0, 2}},
     {"blank_lines_and_only_blanks", "\n\n \t \n", {0, 3, 0, 3}, {0, 3, 0, 3}},
     {"ctrl_z_ends_input_only_in_text_mode", "module a;\x1amodule b;\n", {2, 1, 4, 18}, {1, 0, 2, 8}},
 };
