@@ -61,7 +61,9 @@ def main():
     check(f"SHA256SUMS lists {bom_path.name}", re.search(rf"^[0-9a-f]{{64}}  {re.escape(bom_path.name)}$", sums, re.M))
 
     programs = [p for c in top.values() for p in c.get("components", []) if p["type"] == "application"]
-    check("each package but the source holds one program", len(programs) == len(top) - 1, len(programs))
+    check("each package but the source holds vwc and vwc-tree",
+          sorted(p["name"].rsplit("/", 1)[-1] for p in programs) ==
+          sorted(["vwc", "vwc-tree"] * 6 + ["vwc.exe", "vwc-tree.exe"] * 2), len(programs))
     for program in programs:
         check(f"{program['bom-ref']}: names the flex engine",
               any(c["name"] == "flex" and prop(c, "vwc:linkage") == "static" for c in program.get("components", [])))
@@ -71,15 +73,17 @@ def main():
             if not name.endswith(".zip"):
                 continue
             with zipfile.ZipFile(dist / name) as archive:
-                inside = next(n for n in archive.namelist() if n.endswith("/vwc.exe"))
-                exe = Path(scratch, name + ".exe")
-                exe.write_bytes(archive.read(inside))
-            dump = subprocess.run(["objdump", "-p", str(exe)], capture_output=True, text=True, check=True).stdout
-            dlls = sorted(set(re.findall(r"DLL Name: (\S+)", dump)))
-            ref = f"{name}/{inside}"
-            listed = sorted(every[r]["name"] for r in depends.get(ref, [])
-                            if r in every and prop(every[r], "vwc:linkage") == "dynamic")
-            check(f"{ref}: the DLLs objdump -p lists, {', '.join(dlls)}, and no others", dlls and dlls == listed, listed)
+                for inside in (n for n in archive.namelist() if n.endswith(".exe")):
+                    exe = Path(scratch, name + ".exe")
+                    exe.write_bytes(archive.read(inside))
+                    dump = subprocess.run(["objdump", "-p", str(exe)], capture_output=True, text=True,
+                                          check=True).stdout
+                    dlls = sorted(set(re.findall(r"DLL Name: (\S+)", dump)))
+                    ref = f"{name}/{inside}"
+                    listed = sorted(every[r]["name"] for r in depends.get(ref, [])
+                                    if r in every and prop(every[r], "vwc:linkage") == "dynamic")
+                    check(f"{ref}: the DLLs objdump -p lists, {', '.join(dlls)}, and no others",
+                          dlls and dlls == listed, listed)
 
     version = bom["metadata"]["component"]["version"]
     for machine, arch in (("x86_64", "amd64"), ("aarch64", "arm64")):
@@ -87,7 +91,8 @@ def main():
                               capture_output=True, text=True, check=True).stdout
         portable = [p for p in programs
                     if p["bom-ref"].startswith((f"vwc-{version}-1.{machine}.rpm/", f"vwc-{version}-linux-{machine}.tar.gz/"))]
-        check(f"portable {machine}: the tar.gz and the RPM", len(portable) == 2, [p["bom-ref"] for p in portable])
+        check(f"portable {machine}: vwc and vwc-tree in the tar.gz and the RPM", len(portable) == 4,
+              [p["bom-ref"] for p in portable])
         for program in portable:
             libraries = [c for c in program.get("components", []) if c["name"] == "musl"]
             check(f"{program['bom-ref']}: musl {musl}, as dpkg says", [c["version"] for c in libraries] == [musl],
@@ -95,11 +100,12 @@ def main():
             members = [m["name"] for c in libraries for m in c.get("components", [])]
             check(f"{program['bom-ref']}: {len(members)} musl members listed, none of them iconv",
                   members and not any("iconv" in m for m in members), [m for m in members if "iconv" in m])
-        unstripped = build / f"portable-{machine}" / "vwc"
-        symbols = subprocess.run([f"{machine}-linux-gnu-nm", str(unstripped)], capture_output=True, text=True,
-                                 check=True).stdout
-        check(f"{unstripped}: nm lists {len(symbols.splitlines())} symbols, none of them iconv",
-              symbols and "iconv" not in symbols)
+        for program in ("vwc", "vwc-tree"):
+            unstripped = build / f"portable-{machine}" / program
+            symbols = subprocess.run([f"{machine}-linux-gnu-nm", str(unstripped)], capture_output=True, text=True,
+                                     check=True).stdout
+            check(f"{unstripped}: nm lists {len(symbols.splitlines())} symbols, none of them iconv",
+                  symbols and "iconv" not in symbols)
 
     print(f"{passed} passed, {failed} failed")
     sys.exit(1 if failed or not passed else 0)

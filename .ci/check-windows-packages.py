@@ -8,10 +8,11 @@ Each BUILD_DIR is a Windows preset's build folder, and PACKAGES the folder
 that holds the ZIP that scripts/package.sh made of it (dist/ after
 scripts/release.sh).
 The version expected is the project's, from that folder's CMakeCache.txt.
-The ZIP must hold one folder with vwc.exe, README.txt, LICENSE.txt,
-NOTICES.txt and counter.v, the text files' lines all ending in CR LF.  Both the built
-vwc.exe and the one in the ZIP must carry that version, the manifest (run
-as the invoker; Windows 7 to 11; nothing else) and the header flags below.
+The ZIP must hold one folder with vwc.exe, vwc-tree.exe, README.txt,
+LICENSE.txt, NOTICES.txt and counter.v, the text files' lines all ending in
+CR LF.  Each exe, as built and as the ZIP holds it, must carry that
+version, the manifest (run as the invoker; Windows 7 to 11; nothing else)
+and the header flags below.
 
 Debian's python3 and python3-pefile: run it with /usr/bin/python3, since
 another python3 earlier on PATH may lack pefile.
@@ -37,8 +38,9 @@ EXPECTED = {
               ["IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE", "IMAGE_DLLCHARACTERISTICS_NX_COMPAT",
                "IMAGE_DLLCHARACTERISTICS_HIGH_ENTROPY_VA"]),
 }
-ZIP_FILES = {"vwc.exe", "README.txt", "LICENSE.txt", "NOTICES.txt", "counter.v"}
-TEXT_FILES = ZIP_FILES - {"vwc.exe"}
+PROGRAMS = ["vwc.exe", "vwc-tree.exe"]
+ZIP_FILES = set(PROGRAMS) | {"README.txt", "LICENSE.txt", "NOTICES.txt", "counter.v"}
+TEXT_FILES = ZIP_FILES - set(PROGRAMS)
 SUPPORTED_OS = {
     "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",  # Windows 7
     "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",  # Windows 8
@@ -153,9 +155,11 @@ def check_build(packages, build):
         if f"{folder}/README.txt" in files:
             check(f"{path.name}: README.txt names vwc {version}",
                   f"vwc {version}".encode() in zip.read(f"{folder}/README.txt"))
-        if f"{folder}/vwc.exe" in files:
-            check_exe(f"{path.name}: vwc.exe", zip.read(f"{folder}/vwc.exe"), suffix, version, copyright)
-    check_exe(f"{build}/vwc.exe", (build / "vwc.exe").read_bytes(), suffix, version, copyright)
+        for program in PROGRAMS:
+            if f"{folder}/{program}" in files:
+                check_exe(f"{path.name}: {program}", zip.read(f"{folder}/{program}"), suffix, version, copyright)
+    for program in PROGRAMS:
+        check_exe(f"{build}/{program}", (build / program).read_bytes(), suffix, version, copyright)
 
 
 def main():

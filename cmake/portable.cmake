@@ -2,8 +2,8 @@
 # openSUSE, installs under /usr as the Debian package does, with the license
 # where those distributions keep licenses; cpack makes it.  The tar.gz is one
 # folder, vwc-<version>-linux-<machine>/, made from the "portable" component
-# alone: the program beside its man page, license, README, NOTICES and the
-# example the README runs.
+# alone: the programs beside their man pages, license, README, NOTICES and
+# the example the README runs.
 set(VWC_PACKAGE_FORMATS "tgz rpm")
 set(VWC_PACKAGE_FOLDER vwc-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR})
 
@@ -18,8 +18,8 @@ configure_file(doc/linux-notices.txt NOTICES @ONLY)
 configure_file(doc/linux-readme.txt README @ONLY)
 # musl's notices go wherever its code does: into the RPM beside vwc's license.
 install(FILES LICENSE ${PROJECT_BINARY_DIR}/NOTICES DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/licenses/vwc)
-vwc_install_program(. COMPONENT portable EXCLUDE_FROM_ALL)
-install(FILES doc/vwc.1 LICENSE ${PROJECT_BINARY_DIR}/README ${PROJECT_BINARY_DIR}/NOTICES examples/counter.v
+vwc_install_programs(. COMPONENT portable EXCLUDE_FROM_ALL)
+install(FILES doc/vwc.1 doc/vwc-tree.1 LICENSE ${PROJECT_BINARY_DIR}/README ${PROJECT_BINARY_DIR}/NOTICES examples/counter.v
         DESTINATION . COMPONENT portable EXCLUDE_FROM_ALL)
 
 set(CPACK_PACKAGE_CONTACT "${VWC_CONTACT}")
@@ -31,7 +31,7 @@ set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
 set(CPACK_RPM_PACKAGE_RELEASE 1)
 set(CPACK_RPM_PACKAGE_LICENSE BSD-2-Clause)
 set(CPACK_RPM_PACKAGE_ARCHITECTURE ${CMAKE_SYSTEM_PROCESSOR})
-set(CPACK_RPM_PACKAGE_SUMMARY "Count keywords, lines, words and characters of Verilog source")
+set(CPACK_RPM_PACKAGE_SUMMARY "Count keywords, lines, words and characters of Verilog source and trees")
 set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_RPM_COMPRESSION_TYPE xz)
 # A static program requires nothing; rpm would still ask for

@@ -78,16 +78,21 @@ check_debs() {
   for arch in amd64 arm64; do
     deb=$dist/vwc_${version}_$arch.deb
     dpkg-deb -x "$deb" "$work/$arch"
-    [ -f "$work/$arch/usr/share/man/man1/vwc.1.gz" ] || fail "$deb has no man page"
+    [ "$(ls "$work/$arch/usr/bin" | xargs)" = "vwc vwc-tree" ] || fail "$deb holds $(ls "$work/$arch/usr/bin" | xargs)"
+    for program in vwc vwc-tree; do
+      [ -f "$work/$arch/usr/share/man/man1/$program.1.gz" ] || fail "$deb has no man page for $program"
+    done
     [ -f "$work/$arch/usr/share/doc/vwc/copyright" ] || fail "$deb has no copyright"
     [ "$(dpkg-deb -f "$deb" Architecture)" = $arch ] || fail "$deb is not for $arch"
     dpkg-deb -f "$deb" Depends | grep -Eq '^libc6 \(>= [0-9.]+\)' || fail "$deb has no versioned libc6 dependency"
     ! dpkg-deb -f "$deb" Depends | grep -q -- -cross || fail "$deb depends on the cross compiler's libraries"
   done
-  [ "$("$work/amd64/usr/bin/vwc" < examples/counter.v)" = "$expected" ] || fail "the amd64 .deb's vwc: wrong report"
-  [ "$(qemu-aarch64 -L /usr/aarch64-linux-gnu "$work/arm64/usr/bin/vwc" < examples/counter.v)" = "$expected" ] ||
-    fail "the arm64 .deb's vwc: wrong report"
-  echo "lintian finds nothing; both .debs hold their files and dependencies, and their vwc works"
+  [ "$("$work/amd64/usr/bin/vwc" < examples/counter.v)" = "$expected" ] &&
+    [ "$("$work/amd64/usr/bin/vwc-tree" examples/counter.v)" = "$expected" ] || fail "the amd64 .deb's programs: wrong report"
+  [ "$(qemu-aarch64 -L /usr/aarch64-linux-gnu "$work/arm64/usr/bin/vwc" < examples/counter.v)" = "$expected" ] &&
+    [ "$(qemu-aarch64 -L /usr/aarch64-linux-gnu "$work/arm64/usr/bin/vwc-tree" examples/counter.v)" = "$expected" ] ||
+    fail "the arm64 .deb's programs: wrong report"
+  echo "lintian finds nothing; both .debs hold their files and dependencies, and their programs work"
 }
 
 check_portable() {

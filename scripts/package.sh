@@ -51,7 +51,8 @@ for format in $formats; do
       mkdir "$root/DEBIAN"
       (cd "$root" && find usr -type f | LC_ALL=C sort | xargs md5sum) > "$root/DEBIAN/md5sums"
       (cd "$build" &&
-         DEB_HOST_ARCH=$debian_arch dpkg-shlibdeps -T"$stage/substvars" -e"$root/usr/bin/$program" &&
+         DEB_HOST_ARCH=$debian_arch dpkg-shlibdeps -T"$stage/substvars" $(for program in $programs; do
+           echo "-e$root/usr/bin/$program"; done) &&
          DEB_HOST_ARCH=$debian_arch dpkg-gencontrol -cdebian/control -ldebian/changelog -T"$stage/substvars" \
            -f"$stage/files" -P"$root")
       chmod 644 "$root/DEBIAN/control" "$root/DEBIAN/md5sums"

@@ -5,14 +5,14 @@
   e.g.   python3 scripts/sbom.py dist build-release/*
 
 Each BUILD_DIR is a folder that scripts/package.sh packaged into DIST: its
-package.conf names the packages, its vwc.map (the linker's map) tells what
-went into the program.  Every file in DIST but SHA256SUMS, its signature and
-this file is a component with its SHA-256.  Each package's program, hashed
-as the package holds it, has as its own components what was linked into it
-(the scanner engine that flex generated, the start files and runtime parts
-of the C library and the compiler, each static archive member the linker
-took), and depends on what it loads at run time (glibc, the DLLs an exe
-imports).  Versions come from dpkg, libraries loaded at run time from the
+package.conf names the packages and programs, each program's map (vwc.map,
+vwc-tree.map, the linker's) tells what went into it.  Every file in DIST but
+SHA256SUMS, its signature and this file is a component with its SHA-256.
+Each program of each package, hashed as the package holds it, has as its
+own components what was linked into it (the scanner engine that flex
+generated, the start files and runtime parts of the C library and the
+compiler, each static archive member the linker took), and depends on what
+it loads at run time (glibc, the DLLs an exe imports).  Versions come from dpkg, libraries loaded at run time from the
 program, members from the map.  Nothing depends on when or where it runs:
 the time is SOURCE_DATE_EPOCH's, the serial number comes from the sums.
 """
@@ -248,8 +248,9 @@ class Bom:
         members, objects, shared, flex_package, stated = linked_in
         statics, needs = [], []
 
+        program = os.path.basename(inside).removesuffix(".exe")
         statics.append(self.library(f"{ref}#flex", flex_package, "static", None,
-                                    description=f"the scanner engine that flex {stated} generated, compiled into vwc"))
+                                    description=f"the scanner engine that flex {stated} generated, compiled into {program}"))
         # Start files and archive members, grouped by the package that holds them.
         by_package = {}
         for path in objects:
@@ -311,21 +312,21 @@ class Bom:
 
     def add_build(self, build):
         conf = read_conf(build)
-        program = conf["program"]
-        # What went into the program, the same in each of the build's packages.
+        programs = conf["programs"].split()
         flex, stated = flex_version(build)
         flex_package = self.debian.owner(flex)
         if not flex_package[2].startswith(stated):
             sys.exit(f"sbom.py: {build}/verilog.cpp says flex {stated}, dpkg says {flex_package[2]}")
-        linked_in = (*linked(build / "vwc.map"), flex_package, stated)
+        # What went into each program, the same in each of the build's packages.
+        linked_in = {program: (*linked(build / f"{program.removesuffix('.exe')}.map"), flex_package, stated)
+                     for program in programs}
         for name in (build / "packages").read_text().split():
             package_file = self.dist / name
-            if name.endswith((".deb", ".rpm")):
-                inside = f"usr/bin/{program}"
-            else:
-                inside = f"{conf['folder']}/{program}"
-            self.files[name] = self.file(package_file, [self.add_program(package_file, inside, conf, linked_in)])
-            self.dependencies.append({"ref": name, "dependsOn": [f"{name}/{inside}"]})
+            folder = "usr/bin" if name.endswith((".deb", ".rpm")) else conf["folder"]
+            held = [self.add_program(package_file, f"{folder}/{program}", conf, linked_in[program])
+                    for program in programs]
+            self.files[name] = self.file(package_file, held)
+            self.dependencies.append({"ref": name, "dependsOn": [f"{name}/{folder}/{program}" for program in programs]})
 
     def file(self, path, programs=None):
         entry = component(path.name, "file", path.name, self.version, None,
