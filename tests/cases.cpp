@@ -6,6 +6,21 @@ bool windows = false;
 
 std::string eol() { return windows ? "\r\n" : "\n"; }
 
+bool platform_option(const std::string& arg)
+{
+    if (arg == "--platform=posix" || arg == "--platform=windows")
+        windows = arg == "--platform=windows";
+    else if (arg == "--memory-limit=rlimit")
+        memory_limit = MemoryLimit::rlimit;
+    else if (arg == "--memory-limit=sanitizer")
+        memory_limit = MemoryLimit::sanitizer;
+    else if (arg == "--memory-limit=qemu")
+        memory_limit = MemoryLimit::qemu;
+    else
+        return false;
+    return true;
+}
+
 std::string report(const Counts& c)
 {
     return "*** Results from Verilog scanner:" + eol() + "Verilog keywords=" + std::to_string(c.keywords) +

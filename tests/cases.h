@@ -32,6 +32,10 @@ extern const std::string three_line_module;
 extern const CountCase count_cases[];
 extern const std::size_t count_case_count;
 
+// Takes --platform=posix|windows or --memory-limit=rlimit|sanitizer|qemu,
+// which both suites read from their command line; false for any other ARG.
+bool platform_option(const std::string& arg);
+
 // The engine's buffer grows by doubling up to 1 GiB and no further, and a
 // token must leave two bytes of it free.
 const long long largest_token = (1ll << 30) - 2;

@@ -536,14 +536,8 @@ int main(int argc, char** argv)
         std::string arg = argv[i];
         if (!command_under_test.empty())
             command_under_test.push_back(arg);
-        else if (arg == "--platform=posix" || arg == "--platform=windows")
-            windows = arg == "--platform=windows";
-        else if (arg == "--memory-limit=rlimit")
-            memory_limit = MemoryLimit::rlimit;
-        else if (arg == "--memory-limit=sanitizer")
-            memory_limit = MemoryLimit::sanitizer;
-        else if (arg == "--memory-limit=qemu")
-            memory_limit = MemoryLimit::qemu;
+        else if (platform_option(arg))
+            continue;
         else if (arg.rfind("--huge=", 0) == 0)
             huge_row = arg.substr(7);
         else if (arg.rfind("--vwc=", 0) == 0)
