@@ -6,7 +6,9 @@
 # DIST is the release; build-release/ beside it is the folder release.sh
 # built it in.  The checks, in this order:
 #   sums      SHA256SUMS lists exactly the release's files, and they verify;
-#             so does SHA256SUMS.asc, when it is there (with your keyring)
+#             with VWC_SIGNING_KEY naming the signer's key, as for
+#             release.sh, SHA256SUMS.asc is there and a good signature by
+#             that very key (without it, the signature is not checked)
 #   debs      lintian; each .deb's files, machine and dependencies; its vwc
 #             prints the example's report (the arm64 one under qemu)
 #   portable  the tar.gz and RPMs: .ci/check-portable-packages.sh
@@ -55,20 +57,35 @@ grep -qx "Verilog keywords=[0-9]*  lines=$(wc -l < examples/counter.v)  words=[0
   { echo "check-release.sh: $release_build/linux-x86_64/vwc prints: $expected" >&2; exit 1; }
 
 check_sums() {
-  local packages signature=""
+  local packages signature="" key signers
   packages=$(echo vwc-$version-1.aarch64.rpm vwc-$version-1.x86_64.rpm vwc-$version-linux-aarch64.tar.gz \
     vwc-$version-linux-x86_64.tar.gz vwc-$version-win32.zip vwc-$version-win64.zip vwc-$version.cdx.json \
     vwc-$version.tar.gz vwc_${version}_amd64.deb vwc_${version}_arm64.deb)
   [ ! -e "$dist/SHA256SUMS.asc" ] || signature=SHA256SUMS.asc
+  [ -n "$signature" ] || [ -z "${VWC_SIGNING_KEY:-}" ] ||
+    fail "no SHA256SUMS.asc, though VWC_SIGNING_KEY names the key that signs the release"
   [ "$(ls "$dist" | LC_ALL=C sort | xargs)" = "$(echo SHA256SUMS $signature $packages)" ] ||
     fail "$dist holds $(ls "$dist" | xargs), not $(echo SHA256SUMS $signature $packages)"
   [ "$(awk '{ print $2 }' "$dist/SHA256SUMS" | xargs)" = "$packages" ] || fail "SHA256SUMS does not list exactly $packages"
   (cd "$dist" && sha256sum --quiet --strict -c SHA256SUMS) || fail "a sum does not verify"
-  if [ -n "$signature" ]; then
-    needs gpg
-    gpg --verify "$dist/SHA256SUMS.asc" "$dist/SHA256SUMS" || fail "SHA256SUMS.asc does not verify"
+  if [ -z "${VWC_SIGNING_KEY:-}" ]; then
+    echo "SHA256SUMS lists every package and verifies; the signature was not checked: set VWC_SIGNING_KEY"
+    return
   fi
-  echo "SHA256SUMS lists every package and verifies${signature:+, and so does its signature}"
+  # A good signature proves nothing by itself: any key in the keyring makes
+  # one.  It must be by the signer's key, compared by fingerprint (gpg's
+  # VALIDSIG line ends with that of the signing key's primary key).
+  needs gpg
+  key=$(gpg --batch --with-colons --list-keys -- "$VWC_SIGNING_KEY" 2>/dev/null |
+        awk -F: '$1 == "pub" { pub = 1; next } pub && $1 == "fpr" { print $10; pub = 0 }' | xargs) || true
+  [ -n "$key" ] && [ "$key" = "${key%% *}" ] ||
+    fail "VWC_SIGNING_KEY=$VWC_SIGNING_KEY names not one key in the keyring but: ${key:-none}"
+  signers=$(gpg --batch --status-fd 1 --verify "$dist/SHA256SUMS.asc" "$dist/SHA256SUMS" 2> "$work/gpg.err" |
+            awk '$1 == "[GNUPG:]" && $2 == "VALIDSIG" { print $12 }' | sort -u | xargs) ||
+    { cat "$work/gpg.err"; fail "SHA256SUMS.asc does not verify"; }
+  [ "$signers" = "$key" ] ||
+    { cat "$work/gpg.err"; fail "SHA256SUMS.asc is signed by ${signers:-no key}, not by $VWC_SIGNING_KEY ($key)"; }
+  echo "SHA256SUMS lists every package and verifies; SHA256SUMS.asc is a good signature by $VWC_SIGNING_KEY ($key)"
 }
 
 check_debs() {
