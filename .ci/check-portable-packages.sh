@@ -8,7 +8,8 @@
 # must print.
 #
 # Each tar.gz is one folder holding vwc, vwc-tree, their man pages, LICENSE,
-# README, NOTICES and counter.v.  Each program is for its machine, static and
+# README, NOTICES and counter.v, owned by root, with the modes RELEASING.md
+# promises (.ci/check-modes.sh).  Each program is for its machine, static and
 # position-independent (no program interpreter, no needed library), with its
 # relocations read-only and bound at start, and stripped.  It is the program
 # as linked, stripped as the install strips it, and that program's
@@ -16,9 +17,9 @@
 # The x86_64 ones run in an empty root and in a Debian 11 root, whose glibc
 # is older than Debian 12's; the aarch64 ones under qemu with no C library
 # given.  Each RPM holds the same programs under /usr with their man pages,
-# license, NOTICES and changelog, requires nothing but rpm's own features,
-# and passes rpmlint with the project's settings; the x86_64 one installs
-# with rpm alone.
+# license, NOTICES and changelog, with the same owners and modes, requires
+# nothing but rpm's own features, and passes rpmlint with the project's
+# settings; the x86_64 one installs with rpm alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dist=$1 release_build=$2 reference=$3
@@ -46,6 +47,8 @@ for machine in x86_64 aarch64; do
   files="$name/LICENSE $name/NOTICES $name/README $name/counter.v $name/vwc $name/vwc-tree $name/vwc-tree.1 $name/vwc.1"
   [ "$listing" = "$name/ $files" ] || [ "$listing" = "$files" ] || fail "$tarball holds $listing"
   tar -xzf "$tarball" -C "$work"
+  tar --numeric-owner -tvzf "$tarball" | awk '{ print $1, $2, $6 }' | bash .ci/check-modes.sh "$tarball" "$work" ||
+    fail "$tarball: an owner or mode"
   folder=$work/$name
   program=$folder/vwc
   cmp -s "$folder/counter.v" examples/counter.v && cmp -s "$folder/LICENSE" LICENSE && cmp -s "$folder/vwc.1" doc/vwc.1 &&
@@ -95,6 +98,8 @@ for machine in x86_64 aarch64; do
   grep -q "^\* .* - $version-1\$" <<<"$changelog" || fail "$rpm: no changelog entry for $version-1"
   mkdir "$work/rpm-$machine"
   rpm2cpio "$rpm" | (cd "$work/rpm-$machine" && cpio -idm --quiet)
+  rpm -qp --qf '[%{FILEMODES:perms} %{FILEUSERNAME}/%{FILEGROUPNAME} %{FILENAMES}\n]' "$rpm" |
+    bash .ci/check-modes.sh "$rpm" "$work/rpm-$machine" || fail "$rpm: an owner or mode"
   for program in $programs; do
     cmp -s "$work/rpm-$machine/usr/bin/$program" "$folder/$program" || fail "$rpm: its $program is not the tar.gz's"
     [ "$(run_on "$machine" "$work/rpm-$machine/usr/bin/$program")" = "$expected" ] || fail "$rpm: wrong report"

@@ -10,9 +10,9 @@ scripts/release.sh).
 The version expected is the project's, from that folder's CMakeCache.txt.
 The ZIP must hold one folder with vwc.exe, vwc-tree.exe, README.txt,
 LICENSE.txt, NOTICES.txt and counter.v, the text files' lines all ending in
-CR LF.  Each exe, as built and as the ZIP holds it, must carry that
-version, the manifest (run as the invoker; Windows 7 to 11; nothing else)
-and the header flags below.
+CR LF, with the Unix modes RELEASING.md promises.  Each exe, as built and as
+the ZIP holds it, must carry that version, the manifest (run as the
+invoker; Windows 7 to 11; nothing else) and the header flags below.
 
 Debian's python3 and python3-pefile: run it with /usr/bin/python3, since
 another python3 earlier on PATH may lack pefile.
@@ -147,6 +147,12 @@ def check_build(packages, build):
         files = {n for n in zip.namelist() if not n.endswith("/")}
         check(f"{path.name}: holds {folder}/ with {', '.join(sorted(ZIP_FILES))}",
               files == {f"{folder}/{n}" for n in ZIP_FILES}, sorted(files))
+        # Unix modes, as RELEASING.md promises them: unzip gives them to
+        # whoever unpacks the ZIP on Linux, as root too.
+        modes = {i.filename: (i.create_system, i.external_attr >> 16) for i in zip.infolist()}
+        wrong = {n: (system, oct(mode)) for n, (system, mode) in modes.items()
+                 if (system, mode) != (3, 0o100755 if n.endswith(".exe") else 0o100644)}
+        check(f"{path.name}: the exes rwxr-xr-x, the rest rw-r--r--, as Unix modes", not wrong, wrong)
         for name in sorted(TEXT_FILES & {n.split("/")[-1] for n in files}):
             text = zip.read(f"{folder}/{name}")
             bare = text.replace(b"\r\n", b"")

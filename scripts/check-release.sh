@@ -9,8 +9,9 @@
 #             with VWC_SIGNING_KEY naming the signer's key, as for
 #             release.sh, SHA256SUMS.asc is there and a good signature by
 #             that very key (without it, the signature is not checked)
-#   debs      lintian; each .deb's files, machine and dependencies; its vwc
-#             prints the example's report (the arm64 one under qemu)
+#   debs      lintian; each .deb's files, their owners and modes, machine
+#             and dependencies; its vwc prints the example's report (the
+#             arm64 one under qemu)
 #   portable  the tar.gz and RPMs: .ci/check-portable-packages.sh
 #   windows   the ZIPs and both vwc.exe: .ci/check-windows-packages.py
 #   sbom      the bill of materials: .ci/sbom/check.sh
@@ -103,6 +104,8 @@ check_debs() {
     [ "$(dpkg-deb -f "$deb" Architecture)" = $arch ] || fail "$deb is not for $arch"
     dpkg-deb -f "$deb" Depends | grep -Eq '^libc6 \(>= [0-9.]+\)' || fail "$deb has no versioned libc6 dependency"
     ! dpkg-deb -f "$deb" Depends | grep -q -- -cross || fail "$deb depends on the cross compiler's libraries"
+    dpkg-deb -c "$deb" | awk '{ print $1, $2, $6 }' | bash .ci/check-modes.sh "$deb" "$work/$arch" ||
+      fail "$deb: an owner or mode"
   done
   [ "$("$work/amd64/usr/bin/vwc" < examples/counter.v)" = "$expected" ] &&
     [ "$("$work/amd64/usr/bin/vwc-tree" examples/counter.v)" = "$expected" ] || fail "the amd64 .deb's programs: wrong report"
