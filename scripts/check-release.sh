@@ -9,9 +9,12 @@
 #             with VWC_SIGNING_KEY naming the signer's key, as for
 #             release.sh, SHA256SUMS.asc is there and a good signature by
 #             that very key (without it, the signature is not checked)
-#   debs      lintian; each .deb's files, their owners and modes, machine
-#             and dependencies; its vwc prints the example's report (the
-#             arm64 one under qemu)
+#   debs      each .deb's files, owners and modes, machine and dependencies:
+#             Depends names a package of each library its programs need, as
+#             dpkg here knows them; each program prints the example's
+#             report (the arm64 ones under qemu); lintian; then the amd64
+#             .deb installs with dpkg into fresh Debian 12 and 13 roots, and
+#             its programs print the report there
 #   portable  the tar.gz and RPMs: .ci/check-portable-packages.sh
 #   windows   the ZIPs and both vwc.exe: .ci/check-windows-packages.py
 #   sbom      the bill of materials: .ci/sbom/check.sh
@@ -19,7 +22,7 @@
 #             builds and tests it, its .deb is the release's, and release.sh
 #             refuses to run there
 # Each installs what it needs with scripts/install-deps.sh.  Run it as root:
-# the portable check runs vwc in chroots.  It stops at the first check that
+# the checks run programs in chroots.  It stops at the first check that
 # fails, naming it, with status 1; an unknown check is status 2.
 set -euo pipefail
 all="sums debs portable windows sbom tarball"
@@ -39,8 +42,11 @@ cd "$(dirname "$0")/.."
 current=""
 work=$(mktemp -d)
 at_exit() {
-  local status=$?
-  rm -rf "$work"
+  local status=$? making
+  # Roots still being made when a check fails are stopped first.
+  making=$(jobs -p)
+  [ -z "$making" ] || { kill $making; wait; } 2>/dev/null || true
+  rm -rf --one-file-system "$work"
   [ $status -eq 0 ] || [ -z "$current" ] || echo "FAILED: $current"
   exit $status
 }
@@ -89,30 +95,94 @@ check_sums() {
   echo "SHA256SUMS lists every package and verifies; SHA256SUMS.asc is a good signature by $VWC_SIGNING_KEY ($key)"
 }
 
+# What a packaged program prints for the example, run as COMMAND... says,
+# its last word the program: vwc reads it on standard input, vwc-tree is
+# given its path, EXAMPLE, as the program sees it.
+report() {  # EXAMPLE COMMAND...
+  local example=$1
+  shift
+  case ${*: -1} in
+    */vwc) "$@" < examples/counter.v ;;
+    */vwc-tree) "$@" "$example" ;;
+  esac
+}
+
+# The packages of ARCH in dpkg's database that hold the library SONAME where
+# the dynamic loader looks for it.  For arm64, release.sh installs libc6:arm64
+# and libstdc++6:arm64 for dpkg-shlibdeps.
+providers() {  # ARCH SONAME
+  local multiarch
+  multiarch=$(dpkg-architecture -a"$1" -qDEB_HOST_MULTIARCH 2>/dev/null)
+  { dpkg-query -S "*/$2" 2>/dev/null || true; } | awk -F': ' -v arch="$1" -v multiarch="$multiarch" -v soname="$2" '
+    { folder = substr($2, 1, length($2) - length(soname) - 1) }
+    $2 == folder "/" soname && (folder ~ "^(/usr)?/lib(64)?$" || folder ~ "^(/usr)?/lib/" multiarch "$") {
+      n = split($1, packages, ", ")
+      for (i = 1; i <= n; i++) if (sub(":" arch "$", "", packages[i])) print packages[i]
+    }' | LC_ALL=C sort -u | xargs
+}
+
 check_debs() {
-  local arch deb
-  needs lintian qemu-user libc6-arm64-cross
-  lintian --display-info --pedantic --fail-on error,warning,info,pedantic "$dist"/*.deb || fail "lintian"
+  local arch deb root programs program library depends found runner suite
+  local -A debian=([bookworm]=12 [trixie]=13) making=()
+  needs lintian qemu-user libc6-arm64-cross dpkg-dev libc6:arm64 libstdc++6:arm64 mmdebstrap
   for arch in amd64 arm64; do
     deb=$dist/vwc_${version}_$arch.deb
-    dpkg-deb -x "$deb" "$work/$arch"
-    [ "$(ls "$work/$arch/usr/bin" | xargs)" = "vwc vwc-tree" ] || fail "$deb holds $(ls "$work/$arch/usr/bin" | xargs)"
+    root=$work/$arch
+    dpkg-deb -x "$deb" "$root"
     for program in vwc vwc-tree; do
-      [ -f "$work/$arch/usr/share/man/man1/$program.1.gz" ] || fail "$deb has no man page for $program"
+      [ -f "$root/usr/bin/$program" ] || fail "$deb has no usr/bin/$program"
+      [ -f "$root/usr/share/man/man1/$program.1.gz" ] || fail "$deb has no man page for $program"
     done
-    [ -f "$work/$arch/usr/share/doc/vwc/copyright" ] || fail "$deb has no copyright"
+    [ -f "$root/usr/share/doc/vwc/copyright" ] || fail "$deb has no copyright"
     [ "$(dpkg-deb -f "$deb" Architecture)" = $arch ] || fail "$deb is not for $arch"
     dpkg-deb -f "$deb" Depends | grep -Eq '^libc6 \(>= [0-9.]+\)' || fail "$deb has no versioned libc6 dependency"
     ! dpkg-deb -f "$deb" Depends | grep -q -- -cross || fail "$deb depends on the cross compiler's libraries"
-    dpkg-deb -c "$deb" | awk '{ print $1, $2, $6 }' | bash .ci/check-modes.sh "$deb" "$work/$arch" ||
+    dpkg-deb -c "$deb" | awk '{ print $1, $2, $6 }' | bash .ci/check-modes.sh "$deb" "$root" ||
       fail "$deb: an owner or mode"
+    # Each library that a program needs comes with a package that Depends
+    # names, or the program does not start where that package is missing.
+    depends=$(dpkg-deb -f "$deb" Depends | tr ',|' '\n\n' | sed 's/^ *//; s/[ :(].*//')
+    programs=$(cd "$root" && find usr/bin -mindepth 1 | LC_ALL=C sort)
+    runner=()
+    [ $arch = amd64 ] || runner=(qemu-aarch64 -L /usr/aarch64-linux-gnu)
+    for program in $programs; do
+      case $program in
+        usr/bin/vwc | usr/bin/vwc-tree) ;;
+        *) fail "$deb holds $program, which this check does not know how to run" ;;
+      esac
+      readelf -h "$root/$program" > /dev/null || fail "$deb: $program is not an ELF program"
+      for library in $(readelf -dW "$root/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p'); do
+        found=$(providers $arch "$library")
+        [ -n "$found" ] || fail "$deb: $program needs $library, which no installed package for $arch holds"
+        grep -qxF -f <(tr ' ' '\n' <<<"$found") <<<"$depends" ||
+          fail "$deb: $program needs $library, from $found, which Depends does not name: $(dpkg-deb -f "$deb" Depends)"
+      done
+      [ "$(report examples/counter.v "${runner[@]}" "$root/$program")" = "$expected" ] ||
+        fail "$deb: $program prints the wrong report"
+    done
+    echo "$deb: its files, modes, machine and what its programs need are right; each prints the report:" $programs
   done
-  [ "$("$work/amd64/usr/bin/vwc" < examples/counter.v)" = "$expected" ] &&
-    [ "$("$work/amd64/usr/bin/vwc-tree" examples/counter.v)" = "$expected" ] || fail "the amd64 .deb's programs: wrong report"
-  [ "$(qemu-aarch64 -L /usr/aarch64-linux-gnu "$work/arm64/usr/bin/vwc" < examples/counter.v)" = "$expected" ] &&
-    [ "$(qemu-aarch64 -L /usr/aarch64-linux-gnu "$work/arm64/usr/bin/vwc-tree" examples/counter.v)" = "$expected" ] ||
-    fail "the arm64 .deb's programs: wrong report"
-  echo "lintian finds nothing; both .debs hold their files and dependencies, and their programs work"
+  lintian --display-info --pedantic --fail-on error,warning,info,pedantic "$dist"/*.deb || fail "lintian"
+  # Fresh Debian 12 and 13, made side by side.  dpkg installs the amd64 .deb
+  # only where each Depends is met: the glibc floor too.
+  for suite in bookworm trixie; do
+    mmdebstrap --quiet --variant=minbase $suite "$work/$suite" > "$work/$suite.log" 2>&1 &
+    making[$suite]=$!
+  done
+  deb=$dist/vwc_${version}_amd64.deb
+  programs=$(cd "$work/amd64" && find usr/bin -mindepth 1 | LC_ALL=C sort)
+  for suite in bookworm trixie; do
+    wait ${making[$suite]} || { cat "$work/$suite.log"; fail "mmdebstrap could not make a Debian $suite root"; }
+    root=$work/$suite
+    cp "$deb" examples/counter.v "$root/tmp/"
+    chroot "$root" /usr/bin/env PATH=/usr/sbin:/usr/bin:/sbin:/bin /usr/bin/dpkg --install "/tmp/${deb##*/}" ||
+      fail "dpkg does not install $deb in Debian ${debian[$suite]}"
+    for program in $programs; do
+      [ "$(report /tmp/counter.v chroot "$root" "/$program")" = "$expected" ] ||
+        fail "$deb: $program in Debian ${debian[$suite]} prints the wrong report"
+    done
+    echo "$deb installs with dpkg in Debian ${debian[$suite]} ($suite); each program prints the report:" $programs
+  done
 }
 
 check_portable() {
