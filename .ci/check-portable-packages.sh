@@ -19,7 +19,8 @@
 # given.  Each RPM holds the same programs under /usr with their man pages,
 # license, NOTICES and changelog, with the same owners and modes, requires
 # nothing but rpm's own features, and passes rpmlint with the project's
-# settings; the x86_64 one installs with rpm alone.
+# settings; the x86_64 one installs with rpm alone.  A program in a root is
+# called by its full path, whatever the caller's PATH.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dist=$1 release_build=$2 reference=$3
