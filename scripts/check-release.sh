@@ -18,9 +18,10 @@
 #   portable  the tar.gz and RPMs: .ci/check-portable-packages.sh
 #   windows   the ZIPs and both vwc.exe: .ci/check-windows-packages.py
 #   sbom      the bill of materials: .ci/sbom/check.sh
-#   tarball   the source tarball, where there is no git: the Quick start
-#             builds and tests it, its .deb is the release's, and release.sh
-#             refuses to run there
+#   tarball   the source tarball: the commit's files as git has them
+#             (.ci/check-source-tarball.py); then, where there is no git,
+#             release.sh refuses to run, and the Quick start builds and
+#             tests it and makes the release's .deb
 # Each installs what it needs with scripts/install-deps.sh.  Run it as root:
 # the checks run programs in chroots.  It stops at the first check that
 # fails, naming it, with status 1; an unknown check is status 2.
@@ -201,7 +202,8 @@ check_sbom() {
 
 check_tarball() {
   local tarball=$dist/vwc-$version.tar.gz tree=$work/vwc-$version
-  [ "$(tar -tzf "$tarball" | cut -d/ -f1 | sort -u)" = "vwc-$version" ] || fail "$tarball: not all in vwc-$version/"
+  needs git python3
+  /usr/bin/python3 .ci/check-source-tarball.py "$tarball" "vwc-$version" || fail "$tarball is not the commit's files"
   tar -xzf "$tarball" -C "$work"
   (cd "$tree" && ! git rev-parse --git-dir 2>/dev/null) || fail "the unpacked tarball is in a git work tree"
   ! (cd "$tree" && sh scripts/release.sh) 2> "$work/release.err" || fail "release.sh ran without git"
