@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Checks the portable Linux packages of a release as a user gets them.
-#   usage: bash .ci/check-portable-packages.sh DIST RELEASE_BUILD REFERENCE_VWC
+#   usage: bash .ci/check-portable-packages.sh [--quick] DIST RELEASE_BUILD REFERENCE_VWC
 #   e.g.   bash .ci/check-portable-packages.sh dist build-release build/vwc
 # DIST holds the release; RELEASE_BUILD is the folder release.sh built it in,
 # which holds each portable program as linked, with its symbols;
 # REFERENCE_VWC is a vwc whose report on examples/counter.v the packaged ones
-# must print.
+# must print.  --quick leaves out the Debian 11 root, the one slow part.
 #
 # Each tar.gz is one folder holding vwc, vwc-tree, their man pages, LICENSE,
 # README, NOTICES and counter.v, owned by root, with the modes RELEASING.md
@@ -23,6 +23,8 @@
 # called by its full path, whatever the caller's PATH.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+quick=""
+[ "${1:-}" != --quick ] || { quick=--quick; shift; }
 dist=$1 release_build=$2 reference=$3
 work=$(mktemp -d)
 cleanup() { rm -rf "$work"; }
@@ -130,6 +132,7 @@ cp "$folder/vwc" "$folder/vwc-tree" examples/counter.v "$work/empty/"
 [ "$(chroot "$work/empty" /vwc < examples/counter.v)" = "$expected" ] &&
   [ "$(chroot "$work/empty" /vwc-tree /counter.v)" = "$expected" ] || fail "the programs in an empty root"
 ok "vwc and vwc-tree run in an empty root"
+[ -z "$quick" ] || { echo "left out (--quick): the programs in a Debian 11 root"; exit; }
 # A Debian 11 root: glibc 2.31, older than any the .deb's programs accept.
 mmdebstrap --quiet --variant=minbase bullseye "$work/bullseye"
 cp "$folder/vwc" "$folder/vwc-tree" "$work/bullseye/usr/local/bin/"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks a release that scripts/release.sh built, as its users get it.
-#   usage: bash scripts/check-release.sh DIST [CHECK...]
+#   usage: bash scripts/check-release.sh [--quick] DIST [CHECK...]
 #   e.g.   bash scripts/check-release.sh dist            (all of them)
 #          bash scripts/check-release.sh dist sums debs
 # DIST is the release; build-release/ beside it is the folder release.sh
@@ -23,11 +23,15 @@
 #             release.sh refuses to run, and the Quick start builds and
 #             tests it and makes the release's .deb
 # Each installs what it needs with scripts/install-deps.sh.  Run it as root:
-# the checks run programs in chroots.  It stops at the first check that
-# fails, naming it, with status 1; an unknown check is status 2.
+# the checks run programs in chroots.  Each check does its quick parts
+# first; --quick leaves out the rest, the Debian roots and the tarball's
+# build, minutes in all.  It stops at the first check that fails, naming
+# it, with status 1; an unknown check is status 2.
 set -euo pipefail
 all="sums debs portable windows sbom tarball"
-usage() { echo "usage: bash scripts/check-release.sh DIST [$(echo $all | tr ' ' '|')]..." >&2; exit 2; }
+usage() { echo "usage: bash scripts/check-release.sh [--quick] DIST [$(echo $all | tr ' ' '|')]..." >&2; exit 2; }
+quick=""
+[ "${1:-}" != --quick ] || { quick=--quick; shift; }
 [ $# -ge 1 ] || usage
 dist=$1
 shift
@@ -164,6 +168,10 @@ check_debs() {
     echo "$deb: its files, modes, machine and what its programs need are right; each prints the report:" $programs
   done
   lintian --display-info --pedantic --fail-on error,warning,info,pedantic "$dist"/*.deb || fail "lintian"
+  if [ -n "$quick" ]; then
+    echo "left out (--quick): the .deb in Debian 12 and 13 roots"
+    return
+  fi
   # Fresh Debian 12 and 13, made side by side.  dpkg installs the amd64 .deb
   # only where each Depends is met: the glibc floor too.
   for suite in bookworm trixie; do
@@ -188,7 +196,7 @@ check_debs() {
 
 check_portable() {
   needs rpm rpmlint cpio mmdebstrap qemu-user binutils-aarch64-linux-gnu
-  bash .ci/check-portable-packages.sh "$dist" "$release_build" "$release_build/linux-x86_64/vwc"
+  bash .ci/check-portable-packages.sh $quick "$dist" "$release_build" "$release_build/linux-x86_64/vwc"
 }
 
 check_windows() {
@@ -210,6 +218,10 @@ check_tarball() {
   cat "$work/release.err"
   grep -q "git checkout" "$work/release.err" && [ ! -e "$tree/dist" ] && [ ! -e "$tree/build-release" ] ||
     fail "release.sh did not stop before building"
+  if [ -n "$quick" ]; then
+    echo "left out (--quick): the Quick start and package.sh in the unpacked tarball"
+    return
+  fi
   # The Quick start, then the .deb with its times from cmake/commit-time.
   (cd "$tree" && sh scripts/install-deps.sh && cmake -S . -B build && cmake --build build &&
      (cd build && ctest --output-on-failure) && env -u SOURCE_DATE_EPOCH sh scripts/package.sh build deb) ||
@@ -229,4 +241,4 @@ for check in $checks; do
   passed="$passed $check"
 done
 current=""
-echo "check-release.sh: passed:$passed"
+echo "check-release.sh: passed:$passed${quick:+ (--quick: without the Debian roots and the build of the tarball)}"
