@@ -289,7 +289,7 @@ INSTANTIATE_TEST_SUITE_P(Failures, FailureTest, testing::ValuesIn(failure_cases(
 // Usage: vwc_e2e [gtest flags] --platform=posix|windows [--memory-limit=rlimit|sanitizer|qemu]
 //                [--counts-from=N | --huge=ROW] PROGRAM [ARGS...]
 // --counts-from: the program's counts start at N (vwc_past_2e32,
-// vwc_near_2e63); only the count table runs.  --huge: only that gigabyte
+// vwc_near_2e63); only the count table runs, or what --gtest_filter names.  --huge: only that gigabyte
 // row runs.
 int main(int argc, char** argv)
 {
@@ -318,7 +318,7 @@ int main(int argc, char** argv)
                      argv[0]);
         return 2;
     }
-    if (counts_from != 0)
+    if (counts_from != 0 && testing::GTEST_FLAG(filter) == "*")
         testing::GTEST_FLAG(filter) = "Inputs/CountTest.*";
     if (!huge_row.empty()) {
         register_huge_row(huge_row);
