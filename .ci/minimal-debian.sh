@@ -173,10 +173,11 @@ if $release; then
   in_root "sh scripts/release.sh"
   timed "release.sh"
 
-  # The checks of a release that hold where it was built: its sums, and its
-  # bill of materials against that machine's dpkg.  debs belongs here too,
-  # with its fresh Debian roots: mmdebstrap works in here.
-  release_checks="sums sbom"
+  # The checks of a release that hold where it was built: its sums, its
+  # bill of materials against that machine's dpkg, and its .debs, which must
+  # install and run in fresh Debian 12 and 13 roots (mmdebstrap works in
+  # here).
+  release_checks="sums sbom debs"
   step="check-release.sh dist $release_checks"
   echo "== $step"
   in_root "bash scripts/check-release.sh dist $release_checks"
