@@ -12,9 +12,11 @@ Each program of each package, hashed as the package holds it, has as its
 own components what was linked into it (the scanner engine that flex
 generated, the start files and runtime parts of the C library and the
 compiler, each static archive member the linker took), and depends on what
-it loads at run time (glibc, the DLLs an exe imports).  Versions come from dpkg, libraries loaded at run time from the
-program, members from the map.  Nothing depends on when or where it runs:
-the time is SOURCE_DATE_EPOCH's, the serial number comes from the sums.
+it loads at run time (glibc, the DLLs an exe imports).  Versions come
+from dpkg, libraries loaded at run time from the program, members from the
+map, upstream projects and licenses from upstreams.tsv.  Nothing depends on
+when or where it runs: the time is SOURCE_DATE_EPOCH's, the serial number
+comes from the sums.
 """
 import datetime
 import hashlib
@@ -33,18 +35,11 @@ from pathlib import Path
 
 import pefile
 
-# Debian packages whose files can be linked into vwc: the upstream project
-# and its license as an SPDX expression.  Debian's copyright files do not
-# use SPDX names, so this is kept by hand; a package missing here stops the
-# bill of materials, so that a new toolchain is looked at.
-UPSTREAMS = [
-    (r"flex", "flex", "BSD-3-Clause-flex"),
-    (r"musl-dev", "musl", "MIT"),
-    (r"libc6(-dev)?(-\w+-cross)?", "glibc", "LGPL-2.1-or-later"),
-    (r"libgcc-\d+-dev(-\w+-cross)?|gcc-mingw-w64-[\w-]+", "libgcc", "GPL-3.0-or-later WITH GCC-exception-3.1"),
-    (r"mingw-w64-[\w-]+-dev", "MinGW-w64 runtime", "ZPL-2.1 AND LicenseRef-Public-Domain"),
-]
-WINDOWS_DLL_LICENSE = "LicenseRef-Microsoft-Windows"
+# Each part's upstream project and license (an SPDX expression), by the
+# kind and name of what holds it: upstreams.tsv, beside this file, which
+# .ci/check-sbom.py reads too.
+UPSTREAMS = [line.split("\t") for line in Path(__file__).with_name("upstreams.tsv").read_text().splitlines()
+             if line and not line.startswith("#")]
 
 
 def run(*command):
@@ -139,11 +134,11 @@ class Debian:
         return f"pkg:deb/debian/{package}@{urllib.parse.quote(upstream, safe='.-_~')}?{qualifiers}"
 
 
-def upstream(package):
-    for pattern, name, license in UPSTREAMS:
-        if re.fullmatch(pattern, package):
+def upstream(package, kind="package"):
+    for row_kind, pattern, name, license in UPSTREAMS:
+        if row_kind == kind and re.fullmatch(pattern, package):
             return name, license
-    sys.exit(f"sbom.py: no upstream project or license known for the Debian package {package}")
+    sys.exit(f"sbom.py: scripts/upstreams.tsv knows no upstream project or license of the {kind} {package}")
 
 
 def linked(map_file):
@@ -298,7 +293,7 @@ class Bom:
                 package, arch, version = self.debian.owner(library)
                 dll_ref = f"{ref}#{dll}"
                 self.runtime.append(component(
-                    dll_ref, "library", dll, version, WINDOWS_DLL_LICENSE,
+                    dll_ref, "library", dll, version, upstream(dll, "dll")[1],
                     description=f"part of Windows, loaded at run time; the version is that of {package}, "
                                 f"whose import library {os.path.basename(library)} vwc.exe was linked with",
                     properties=properties(linkage="dynamic", import_library=library,
