@@ -295,7 +295,7 @@ class Bom:
                 self.runtime.append(component(
                     dll_ref, "library", dll, version, upstream(dll, "dll")[1],
                     description=f"part of Windows, loaded at run time; the version is that of {package}, "
-                                f"whose import library {os.path.basename(library)} vwc.exe was linked with",
+                                f"whose import library {os.path.basename(library)} {program}.exe was linked with",
                     properties=properties(linkage="dynamic", import_library=library,
                                           debian_package=f"{package}:{arch}")))
                 needs.append(dll_ref)
