@@ -8,8 +8,9 @@
 #   e.g.   bash .ci/sbom/check.sh dist build-release
 # Installs what it needs from Debian: python3-jsonschema, python3-rfc3987,
 # and python3-cyclonedx-lib with python3-rfc3339-validator, or on Debian 12,
-# which has neither, npm unless there is one.  The checks against the
-# packages also need the tools release.sh installed.
+# which has neither, npm unless there is one; for the checks against the
+# packages, rpm, dpkg-dev, unzip and binutils-aarch64-linux-gnu.  Run it on
+# the machine that built the release: those checks read its dpkg.
 set -euo pipefail
 [ $# -eq 2 ] || { sed -n '7,8s/^# *//p' "$0"; exit 2; }
 dist=$1 build=$2
@@ -24,6 +25,7 @@ else
   sh "$here/../../scripts/install-deps.sh" python3-cyclonedx-lib python3-jsonschema python3-rfc3339-validator \
     python3-rfc3987
 fi
+sh "$here/../../scripts/install-deps.sh" rpm dpkg-dev unzip binutils-aarch64-linux-gnu
 bills=("$dist"/vwc-*.cdx.json)
 [ ${#bills[@]} -eq 1 ] && [ -f "${bills[0]}" ] || { echo "$dist should hold one vwc-*.cdx.json"; exit 1; }
 bill=${bills[0]}
