@@ -2,7 +2,7 @@
 # A test of the release checks themselves: plants faults that once passed
 # them, each in a copy of a release, and expects the one check meant for it
 # to fail on that copy, naming itself and the fault; and a copy with no
-# fault to pass every check.
+# fault to pass every check.  Then .ci/sbom/planted-faults.sh, the bill's.
 #   usage: bash .ci/planted-faults.sh DIST
 #   e.g.   VWC_SIGNING_KEY=ci@vwc.invalid bash .ci/planted-faults.sh dist
 # DIST is a release of HEAD, built by scripts/release.sh, with build-release/
@@ -192,9 +192,6 @@ plant_source_without_manifest() {  # the source tarball without windows/vwc.mani
   pack_source "$dist/${tarball##*/}" "$tarball" "vwc-$version/windows/vwc.manifest"
   seal "$1"
 }
-# The bill of materials' faults: a plant_NAME for each goes here, and its
-# expect line below.
-
 # check-release.sh --quick on a copy.
 check() {  # COPY [CHECK...]
   local copy=$1
@@ -221,6 +218,7 @@ expect signed_by_another_key sums "SHA256SUMS.asc is signed by"
 expect arm64_deb_needs_libstdcxx debs "usr/bin/vwc needs libstdc++.so.6, from libstdc++6, which Depends does not name"
 expect tar_gz_world_writable portable "vwc-$version-linux-x86_64/vwc is -rwxrwxrwx, not -rwxr-xr-x"
 expect source_without_manifest tarball "missing: vwc-$version/windows/vwc.manifest"
-# The bill of materials' faults, each caught by the sbom check:
-# expect NAME sbom MESSAGE.
 echo "planted-faults.sh: each fault was caught by its check, and the copy with no fault passes"
+# The bill of materials' faults, each caught by the sbom check, have a test
+# of their own.
+bash .ci/sbom/planted-faults.sh "$dist" "$release_build"
