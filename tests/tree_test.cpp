@@ -403,6 +403,8 @@ struct UsageCase {
 
 static const UsageCase usage_cases[] = {
     {"unknown_option", {"--bogus"}, "unrecognized option '--bogus'"},
+    {"unknown_option_with_a_value", {"--bogus=1"}, "unrecognized option '--bogus=1'"},
+    {"no_option_name", {"--=1"}, "unrecognized option '--=1'"},
     {"unknown_short_option", {"-x", "good.v"}, "invalid option -- 'x'"},
     {"ambiguous_option", {"--j"}, "option '--j' is ambiguous"},
     {"no_jobs", {"--jobs=0"}, "invalid number of jobs: '0'"},

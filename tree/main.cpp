@@ -107,7 +107,7 @@ static void count_files(void)
             return;
         std::FILE* in = std::fopen(files[i].path, "r");
         if (!in) {
-            files[i].result.error_number = errno ? errno : ENOENT;
+            files[i].result.error_number = errno ? errno : EIO;
             continue;
         }
         scan_file(in, &files[i].result);
@@ -187,7 +187,7 @@ static enum option long_option(const char* arg, std::size_t length)
             return static_cast<enum option>(i);
         found = found == -1 ? i : option_count;
     }
-    if (found == -1)
+    if (found == -1 || length == 0)
         usage_error("unrecognized option '--%s'", arg);
     if (found == option_count)
         usage_error("option '--%s' is ambiguous", arg);
@@ -217,8 +217,6 @@ int main(int argc, char** argv)
         if (arg[1] == '-') {
             char* equals = std::strchr(arg + 2, '=');
             std::size_t length = equals ? std::size_t(equals - arg - 2) : std::strlen(arg + 2);
-            if (equals)
-                *equals = '\0';
             option = long_option(arg + 2, length);
             if (equals && option != jobs && option != files0_from)
                 usage_error("option '--%s' doesn't allow an argument", option_names[option]);
