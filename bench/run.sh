@@ -31,13 +31,7 @@ out=${out:-$work/results.md}
 build-bench/vwc_corpus $((corpus_mib << 20)) 1 > "$work/corpus.v"
 build-bench/vwc_corpus $((small_mb * 1000000)) 2 > "$work/small.v"
 
-# Seconds of one run of a shell command, measured by hyperfine.
-seconds() { hyperfine --runs "${2:-1}" --style none --export-csv "$work/h.csv" "$1" >/dev/null
-            awk -F, 'NR == 2 { printf "%.3f\n", $4 }' "$work/h.csv"; }
-# Peak resident set size in KiB, as GNU time reports it.
-peak_kib() { /usr/bin/time -f %M sh -c "$1" 2>&1 >/dev/null | tail -n 1; }
-verdict() { awk "BEGIN { exit !($1) }" && echo met || echo "NOT met"; }
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+. bench/lib.sh
 
 # Alternate the two programs so that both see the same machine conditions.
 cat "$work/corpus.v" > /dev/null
@@ -78,10 +72,9 @@ scaling=$(awk -v a="${token_s[$big]}" -v b="${token_s[$mid]}" 'BEGIN { printf "%
 vs_ordinary=$(awk -v a="${token_s[$big]}" -v b="$ordinary_s" 'BEGIN { printf "%.2f", a / b }')
 mem_gap=$(( vwc_kib > vwc_small_kib ? vwc_kib - vwc_small_kib : vwc_small_kib - vwc_kib ))
 
-cpu=$(lscpu | sed -n 's/^Model name: *//p' | head -n 1)
 cat > "$out" <<EOT
 Program: ${vwc#$PWD/}.
-Machine: $cpu, $(nproc) cores, $(free -g | awk '/^Mem:/ { print $2 }') GiB; $(uname -sr);
+Machine: $(machine);
 $(g++ --version | head -n 1); $(wc --version | head -n 1); locale ${LC_ALL:-${LANG:-C}}.
 Corpus: $corpus_mib MiB of generated Verilog (seed 1); $runs runs each, alternating; medians.
 
