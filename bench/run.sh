@@ -1,32 +1,34 @@
 #!/usr/bin/env bash
 # Times vwc against GNU wc on a generated Verilog corpus, and one long token
-# at three sizes; prints a Markdown table and writes it to bench/results.md.
+# at three sizes; then, through bench/tree.sh, vwc-tree against other tools
+# on a tree.  Prints the Markdown tables and writes them to bench/results.md.
 #   usage: bench/run.sh [--smoke] [PROGRAM]
 # --smoke: a few MB, one run each.  PROGRAM: another vwc to time instead of
-# the Release build, such as the portable one; its table is printed, not
-# written.
+# the Release build, such as the portable one, and the vwc-tree beside it;
+# its tables are printed, not written.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 smoke=false
 [ "${1:-}" = --smoke ] && { smoke=true; shift; }
 if $smoke; then
-  corpus_mib=4 small_mb=1 runs=1 token_mib=(1 2 4) out=""  # in $work
+  corpus_mib=4 small_mb=1 runs=1 token_mib=(1 2 4) dest=""
 else
-  corpus_mib=256 small_mb=2 runs=5 token_mib=(1 16 64) out=bench/results.md
+  corpus_mib=256 small_mb=2 runs=5 token_mib=(1 16 64) dest=bench/results.md
 fi
 
-sh scripts/install-deps.sh hyperfine time procps
+sh scripts/install-deps.sh hyperfine time procps ripgrep cloc
 # A Release build of its own, whatever build/ is configured as.
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build build-bench --target vwc vwc_corpus >/dev/null
+cmake --build build-bench --target vwc vwc-tree vwc_corpus >/dev/null
 vwc=$PWD/build-bench/vwc
 if [ $# -gt 0 ]; then
-  vwc=$(realpath "$1") out=""
+  vwc=$(realpath "$1") dest=""
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-out=${out:-$work/results.md}
+# Written to bench/results.md only once all of it ran.
+out=$work/results.md
 
 build-bench/vwc_corpus $((corpus_mib << 20)) 1 > "$work/corpus.v"
 build-bench/vwc_corpus $((small_mb * 1000000)) 2 > "$work/small.v"
@@ -73,6 +75,8 @@ vs_ordinary=$(awk -v a="${token_s[$big]}" -v b="$ordinary_s" 'BEGIN { printf "%.
 mem_gap=$(( vwc_kib > vwc_small_kib ? vwc_kib - vwc_small_kib : vwc_small_kib - vwc_kib ))
 
 cat > "$out" <<EOT
+## One stream
+
 Program: ${vwc#$PWD/}.
 Machine: $(machine);
 $(g++ --version | head -n 1); $(wc --version | head -n 1); locale ${LC_ALL:-${LANG:-C}}.
@@ -97,4 +101,9 @@ ${token_rows}| $big MiB of ordinary Verilog | $ordinary_s s | |
 | $big MiB token at most 8 times $big MiB of ordinary Verilog | $vs_ordinary times | $(verdict "$vs_ordinary <= 8") |
 EOT
 [ -z "$limit_target" ] || echo "$limit_target" >> "$out"
+echo >> "$out"
+tree_args=()
+! $smoke || tree_args=(--smoke)
+bash bench/tree.sh "${tree_args[@]}" "$(dirname "$vwc")/vwc-tree" >> "$out"
+[ -z "$dest" ] || cp "$out" "$dest"
 cat "$out"
