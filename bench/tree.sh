@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Times vwc-tree against what a user would count a tree with instead: the
-# README's recipe, xargs wc, grep, ripgrep and cloc, on a generated tree of
+# recipe of vwc(1), xargs wc, grep, ripgrep and cloc, on a generated tree of
 # Verilog files; prints a Markdown section of bench/results.md, which run.sh
 # writes.  Everything else goes to standard error.
 #   usage: bench/tree.sh [--smoke] [VWC_TREE]
@@ -20,13 +20,13 @@ tree=$PWD/build-bench/vwc-tree
 [ $# -eq 0 ] || tree=$(realpath "$1")
 bin=$(dirname "$tree")
 fail() { echo "tree.sh: $*" >&2; exit 1; }
-[ -x "$bin/vwc" ] || fail "no vwc beside $tree for the README's recipe"
-# The first code block under the README's heading, as tests/tree_recipe.sh
-# reads it.
-recipe=$(awk '/^## Counting a large tree/ { section = 1; next }
-              section && /^```/ { if (block) exit; block = 1; next }
-              block' README.md)
-[ -n "$recipe" ] || fail "no recipe in README.md"
+[ -x "$bin/vwc" ] || fail "no vwc beside $tree for the recipe"
+# vwc(1)'s recipe for a tree with vwc alone, as tests/tree_recipe.sh reads it.
+recipe=$(awk '/^\.nf/ { block = ""; next }
+              /^\.fi/ { if (block ~ /xargs/) { printf "%s", block; exit } next }
+              { block = block $0 "\n" }' doc/vwc.1 |
+         sed -e 's/\\-/-/g' -e "s/\\\\(aq/'/g" -e 's/\\(rs/\\/g')
+[ -n "$recipe" ] || fail "no recipe in doc/vwc.1"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -43,7 +43,7 @@ other_files=$(find rtl -type f ! -name '*.v' | wc -l)
 export PATH="$bin:$PATH"
 
 # Each command as bash -c runs it in the tree's parent folder, the recipe's
-# words as the README has them.
+# words as vwc(1) has them.
 names=(tree j1 j2 recipe wc grep rg cloc)
 declare -A cmd label
 while IFS='|' read -r name text command; do
@@ -52,7 +52,7 @@ done <<'EOF'
 tree|vwc-tree, default jobs|vwc-tree rtl
 j1|vwc-tree -j1|vwc-tree -j1 rtl
 j2|vwc-tree -j2|vwc-tree -j2 rtl
-recipe|the README's recipe|
+recipe|vwc(1)'s recipe|
 wc|find and xargs wc|find rtl -type f \( -name '*.v' -o -name '*.vh' -o -name '*.sv' -o -name '*.svh' \) -print0 | LC_ALL=C xargs -0 wc
 grep|grep, keywords only|grep -rhoE --include='*.v' --include='*.vh' --include='*.sv' --include='*.svh' '[A-Za-z][A-Za-z0-9_$]*' rtl | grep -cxE 'always|begin|end|endmodule|input|module|output|posedge|reg'
 rg|ripgrep, keywords only|rg -oN --no-filename -g '*.{v,vh,sv,svh}' '[A-Za-z][A-Za-z0-9_$]*' rtl | grep -cxE 'always|begin|end|endmodule|input|module|output|posedge|reg'
