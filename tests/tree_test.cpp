@@ -360,8 +360,23 @@ TEST_F(Tree, TokenTooLargeForMemoryFailsOnlyItsFile)
     write("big.v", Input{{std::string(1 << 20, 'a'), 80}});
     Launch setup;
     setup.address_space_limit = 64ul << 20;
-    expect_output(tree({"good.v", "big.v"}, setup), report(good_counts),
+    // One worker: it scans good.v after big.v failed.
+    expect_output(tree({"-j1", "good.v", "big.v"}, setup), report(good_counts),
                   "vwc-tree: big.v: fatal error - scanner input buffer overflow" + eol(), 1);
+}
+
+// A worker scans file after file with one scanner: nothing of one file may
+// reach the next, a word cut at a file's end, a long token's grown buffer.
+TEST_F(Tree, OneWorkerKeepsNothingFromFileToFile)
+{
+    write("a.v", "modu"s);
+    write("b.v", "le x\n"s);
+    write("c.v", Input{{"q"}} + run_of('_', 100000));
+    write("d.v", "end"s);
+    expect_output(tree({"-j1", "--per-file", "a.v", "b.v", "c.v", "d.v"}),
+                  lines({"     0      0      1      4 a.v", "     0      1      2      4 b.v",
+                         "     0      0      1 100001 c.v", "     1      0      1      3 d.v"}) +
+                      report({1, 1, 5, 100012}));
 }
 
 // ---------------------------------------------------------------------------

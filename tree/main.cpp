@@ -101,18 +101,21 @@ static std::size_t next_file;
 
 static void count_files(void)
 {
+    struct scanner* scanner = open_scanner();
     for (;;) {
         std::size_t i = __atomic_fetch_add(&next_file, 1, __ATOMIC_RELAXED);
         if (i >= file_count)
-            return;
-        std::FILE* in = std::fopen(files[i].path, "r");
+            break;
+        std::FILE* in = scanner ? std::fopen(files[i].path, "r") : nullptr;
         if (!in) {
-            files[i].result.error_number = errno ? errno : EIO;
+            files[i].result.error_number = !scanner ? ENOMEM : errno ? errno : EIO;
             continue;
         }
-        scan_file(in, &files[i].result);
+        scan_file(scanner, in, &files[i].result);
         std::fclose(in);
     }
+    if (scanner)
+        close_scanner(scanner);
 }
 
 // Enough for the scanner: its buffer is on the heap.

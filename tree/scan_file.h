@@ -22,7 +22,12 @@ struct file_result {
 
 inline bool failed(const struct file_result* result) { return result->message || result->error_number; }
 
+// A scanner for one worker, that scans the files it is given one after
+// another; null when there is no memory for it.
+struct scanner* open_scanner(void);
+void close_scanner(struct scanner* scanner);
+
 // Scans IN from where it stands to its end, as vwc scans its standard input.
-void scan_file(std::FILE* in, struct file_result* result);
+void scan_file(struct scanner* scanner, std::FILE* in, struct file_result* result);
 
 #endif

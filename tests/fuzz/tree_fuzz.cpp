@@ -16,8 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     FILE* input = fmemopen(const_cast<std::uint8_t*>(data), size, "r");
     if (!input)
         std::abort();
+    // One scanner for every input, as a worker keeps one for every file.
+    static struct scanner* scanner = open_scanner();
     struct file_result result;
-    scan_file(input, &result);
+    scan_file(scanner, input, &result);
     std::fclose(input);
     if (failed(&result)) {
         std::fprintf(stderr, "scan failed: %s\n", result.message ? result.message : std::strerror(result.error_number));
