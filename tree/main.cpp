@@ -247,8 +247,8 @@ int main(int argc, char** argv)
         case json: want_json = true; break;
         case jobs: job_count = parse_jobs(value); break;
         case files0_from: list = value; break;
-        case help: std::fputs(usage, stdout); return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 2;
-        case version: std::puts("vwc-tree " VWC_VERSION); return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 2;
+        case help: std::free(paths); std::fputs(usage, stdout); return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 2;
+        case version: std::free(paths); std::puts("vwc-tree " VWC_VERSION); return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 2;
         case option_count: break;
         }
     }

@@ -141,7 +141,8 @@ static void walk(const char* path)
     if (errno)
         report_failure(path, std::strerror(errno));
     closedir(stream);
-    std::qsort(entries, count, sizeof *entries, by_name);
+    if (count)
+        std::qsort(entries, count, sizeof *entries, by_name);
     for (std::size_t i = 0; i < count; ++i) {
         if (entries[i].kind == folder) {
             char* full = join(path, entries[i].name);
@@ -232,5 +233,6 @@ static int by_path(const void* a, const void* b)
 
 void sort_files(void)
 {
-    std::qsort(files, file_count, sizeof *files, by_path);
+    if (file_count)
+        std::qsort(files, file_count, sizeof *files, by_path);
 }
