@@ -5,9 +5,14 @@
 # number of CPUs, time, time zone, umask, user and group, host and domain
 # name, and address-space randomization; diffoscope finding no difference in
 # dist/.  A variation that this machine cannot run is left out, in a line
-# "SKIPPED: reprotest's VARIATION variation: REASON".
+# "SKIPPED: reprotest's VARIATION variation: REASON".  Given the dist/ of a
+# release of this commit built without variations (CI's own), that is the
+# control instead, and only the varied release is built.
+#   usage: bash .ci/reprotest.sh [DIST]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+[ $# -le 1 ] || { echo "usage: bash .ci/reprotest.sh [DIST]" >&2; exit 2; }
+control=${1:+$(realpath "$1")}
 work=$(mktemp -d)
 fuse_mode=""
 restore_fuse() { [ -z "$fuse_mode" ] || chmod "$fuse_mode" /dev/fuse; fuse_mode=""; }
@@ -89,9 +94,17 @@ exec setpriv --reuid="$user" --regid="${group:-$user}" --init-groups env PATH="$
 SHIM
 chmod 755 "$work/bin/sudo"
 git clone -q . "$work/vwc"
+# reprotest keeps each build's artifacts under source-root/, by their path
+# in the source.  The signature is left out: the varied release is unsigned.
+control_build=()
+if [ -n "$control" ]; then
+  mkdir -p "$work/control/source-root/dist"
+  (cd "$control" && find . -maxdepth 1 -type f ! -name '*.asc' -exec cp -p -t "$work/control/source-root/dist" {} +)
+  control_build=(--control-build "$work/control")
+fi
 start=$SECONDS
 status=0
-PATH="$work/bin:$PATH" reprotest --verbosity 1 --store-dir "$work/store" \
+PATH="$work/bin:$PATH" reprotest --verbosity 1 --store-dir "$work/store" "${control_build[@]}" \
   --variations="$variations" \
   -c 'sh scripts/release.sh' "$work/vwc" 'dist/*' || status=$?
 for out in "$work"/store/*.diffoscope.out; do
