@@ -1,5 +1,9 @@
 #include "cases.h"
 
+#include <cstdio>
+
+#include <gtest/gtest.h>
+
 using namespace std::string_literals;
 
 bool windows = false;
@@ -84,4 +88,14 @@ Input operator+(Input a, const Input& b)
 {
     a.insert(a.end(), b.begin(), b.end());
     return a;
+}
+
+int run_all_tests(const char* program)
+{
+    int status = RUN_ALL_TESTS();
+    if (testing::UnitTest::GetInstance()->test_to_run_count() == 0) {
+        std::fprintf(stderr, "%s: no test ran\n", program);
+        return 1;
+    }
+    return status;
 }

@@ -36,6 +36,10 @@ extern const std::size_t count_case_count;
 // which both suites read from their command line; false for any other ARG.
 bool platform_option(const std::string& arg);
 
+// RUN_ALL_TESTS, failing when no test ran: a misnamed row or filter, or a
+// table that is gone, must not pass.  PROGRAM names the suite in the message.
+int run_all_tests(const char* program);
+
 // The engine's buffer grows by doubling up to 1 GiB and no further, and a
 // token must leave two bytes of it free.
 const long long largest_token = (1ll << 30) - 2;

@@ -324,11 +324,5 @@ int main(int argc, char** argv)
         register_huge_row(huge_row);
         testing::GTEST_FLAG(filter) = "Huge.*";
     }
-    int status = RUN_ALL_TESTS();
-    // A row that is misnamed, or a table that is gone, must not pass.
-    if (testing::UnitTest::GetInstance()->test_to_run_count() == 0) {
-        std::fprintf(stderr, "%s: no test ran\n", argv[0]);
-        return 1;
-    }
-    return status;
+    return run_all_tests(argv[0]);
 }

@@ -587,10 +587,5 @@ int main(int argc, char** argv)
                                       [=]() -> testing::Test* { return new HugeTree(huge_row); });
         testing::GTEST_FLAG(filter) = "HugeTree.*";
     }
-    int status = RUN_ALL_TESTS();
-    if (testing::UnitTest::GetInstance()->test_to_run_count() == 0) {
-        std::fprintf(stderr, "%s: no test ran\n", argv[0]);
-        return 1;
-    }
-    return status;
+    return run_all_tests(argv[0]);
 }
